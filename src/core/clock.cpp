@@ -1,0 +1,137 @@
+#include "core/clock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace benchcal {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class QtTimer : public Clock::Timer {
+public:
+    QtTimer(int intervalMs, std::function<void()> onTick) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(std::max(1, intervalMs));
+        QObject::connect(&timer_, &QTimer::timeout, [fn = std::move(onTick)] { fn(); });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// Without an event loop (a plain console run) timers cannot fire.
+class InertTimer : public Clock::Timer {};
+
+}  // namespace
+
+RealClock::RealClock(double scale)
+    : scale_(scale > 0 ? scale : 1.0),
+      startOfDaySeconds_(QTime::currentTime().msecsSinceStartOfDay() / 1000.0),
+      startSteadyNs_(SteadyNs()) {}
+
+double RealClock::SecondsOfDay() const {
+    if (scale_ == 1.0)
+        return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    const double elapsed = (SteadyNs() - startSteadyNs_) / 1e9 * scale_;
+    return std::fmod(startOfDaySeconds_ + elapsed, kSecondsPerDay);
+}
+
+void RealClock::Idle(int ms) {
+    const int realMs = std::max(0, static_cast<int>(std::ceil(ms / scale_)));
+    if (QCoreApplication::instance() == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
+        return;
+    }
+    QCoreApplication::processEvents();
+    if (realMs == 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(realMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void RealClock::ProcessEvents() {
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents();
+}
+
+std::unique_ptr<Clock::Timer> RealClock::StartTimer(int intervalMs, std::function<void()> onTick) {
+    if (QCoreApplication::instance() == nullptr)
+        return std::make_unique<InertTimer>();
+    const int realMs = static_cast<int>(std::lround(intervalMs / scale_));
+    return std::make_unique<QtTimer>(realMs, std::move(onTick));
+}
+
+struct VirtualClock::Entry {
+    std::int64_t intervalMs;
+    std::int64_t dueMs;
+    std::function<void()> onTick;
+    bool active = true;
+    bool running = false;
+};
+
+class VirtualClock::VirtualTimer : public Clock::Timer {
+public:
+    explicit VirtualTimer(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
+    ~VirtualTimer() override { entry_->active = false; }
+
+private:
+    std::shared_ptr<Entry> entry_;
+};
+
+VirtualClock::VirtualClock(double startSecondsOfDay) : startMs_(startSecondsOfDay * 1000.0) {}
+
+double VirtualClock::SecondsOfDay() const {
+    return std::fmod((startMs_ + static_cast<double>(nowMs_)) / 1000.0, kSecondsPerDay);
+}
+
+void VirtualClock::Idle(int ms) { AdvanceTo(nowMs_ + std::max(0, ms)); }
+
+void VirtualClock::ProcessEvents() { AdvanceTo(nowMs_); }
+
+std::unique_ptr<Clock::Timer> VirtualClock::StartTimer(int intervalMs, std::function<void()> onTick) {
+    const std::int64_t interval = std::max(1, intervalMs);
+    auto entry = std::make_shared<Entry>(Entry{interval, nowMs_ + interval, std::move(onTick)});
+    timers_.push_back(entry);
+    return std::make_unique<VirtualTimer>(entry);
+}
+
+std::shared_ptr<VirtualClock::Entry> VirtualClock::NextDue(std::int64_t limitMs) const {
+    std::shared_ptr<Entry> next;
+    for (const auto& t : timers_)
+        if (t->active && !t->running && t->dueMs <= limitMs && (!next || t->dueMs < next->dueMs))
+            next = t;
+    return next;
+}
+
+void VirtualClock::AdvanceTo(std::int64_t targetMs) {
+    // A timer's callback may itself wait (a keep-alive transaction); the
+    // clock may then already be past the target when it returns.
+    while (auto timer = NextDue(targetMs)) {
+        nowMs_ = std::max(nowMs_, timer->dueMs);
+        timer->dueMs += timer->intervalMs;
+        timer->running = true;
+        timer->onTick();
+        timer->running = false;
+    }
+    nowMs_ = std::max(nowMs_, targetMs);
+    std::erase_if(timers_, [](const auto& t) { return !t->active; });
+}
+
+}  // namespace benchcal

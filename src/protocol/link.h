@@ -1,0 +1,34 @@
+#pragma once
+// The calls the protocol layer makes on the instrument connection. In the
+// program this is the socket control loaded from libportwire and driven by
+// member name; in tests and demos it can be the virtual bench in process.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace benchcal {
+
+class Link {
+public:
+    virtual ~Link() = default;
+
+    // Address as one number, first dotted number in the most significant byte.
+    virtual void SetRemoteTCPServerIP(std::int32_t address) = 0;
+    virtual void SetRemoteTCPPort(int port) = 0;
+
+    // True when the connection opened.
+    virtual bool Connect() = 0;
+    virtual void CloseConnection() = 0;
+    virtual void Flush() = 0;
+
+    // Bytes cross as single-byte characters; Output stops at a zero byte.
+    virtual void Output(std::string_view bytes) = 0;
+    virtual void OutputByte(int byte) = 0;
+
+    // Up to nChar bytes: whatever arrived within the I/O time-out.
+    virtual std::string Input(int nChar) = 0;
+    // Like Input, but returns as soon as the terminator byte has arrived.
+    virtual std::string InputUntil(int nChar, int terminator) = 0;
+};
+
+}  // namespace benchcal
