@@ -1,0 +1,145 @@
+#include "ui/frmConnectionPicture.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace benchcal {
+
+namespace {
+
+struct Box {
+    int x, y;  // grid cell of the box
+    const char* label;
+};
+
+struct Wire {
+    int from, to;  // box indexes
+    const char* label;
+};
+
+struct Diagram {
+    const char* objectName;
+    const char* title;
+    std::vector<Box> boxes;
+    std::vector<Wire> wires;
+    const char* notes;
+};
+
+// Boxes sit on a grid of columns and rows; wires run between box edges.
+const Diagram& DiagramOf(ConnectionPicture picture) {
+    static const std::vector<Diagram> diagrams = {
+        {"picPCL1200", "Omega PCL 1200",
+         {{0, 0, "PC"}, {1, 0, "Multi COM port\n(USB-COM converter)"}, {2, 0, "Omega PCL 1200"},
+          {2, 1, "Jig J7210\nInj cap fitting"}, {1, 1, "RTD probe\n(4 wires)"}},
+         {{0, 1, "USB"}, {1, 2, "3rd port\n9600,N,8,1"}, {3, 2, "pressure\nhose"}, {4, 2, "RTD IN 4W"}},
+         "Top section of the screen: Pressure in kPa.\n"
+         "Bottom section: temperature RTD IN 4W in C.\n"
+         "Auto Shutdown OFF.\n"
+         "Oven pcba calibration: the meter may sit on a COM port of its own."},
+        {"picKeithley6430", "Keithley 6430",
+         {{0, 0, "PC"}, {1, 0, "Multi COM port\n(USB-COM converter)"}, {2, 0, "Keithley 6430\nsource"},
+          {2, 1, "Jig J7210\ndetector signal input"}},
+         {{0, 1, "USB"}, {1, 2, "2nd port\nRS232"}, {2, 3, "triax\noutput"}},
+         "Menu communication: RS232, 9600 baud, 8 bits, parity none,\n"
+         "terminator <CR>, flow control none.\n"
+         "The program sets the source to current (I) by itself."},
+        {"picADM2000", "J&W ADM 2000",
+         {{0, 0, "PC"}, {1, 0, "Multi COM port\n(USB-COM converter)"}, {2, 0, "J&W ADM 2000\nflow meter"},
+          {2, 1, "Module under test\n(outlet on the jig)"}},
+         {{0, 1, "USB"}, {1, 2, "4th port\n9600,N,8,1"}, {3, 2, "gas line"}},
+         "Set the meter for Mass flow and Auto shutdown OFF."},
+        {"picG6691a", "Agilent ADM G6691A",
+         {{0, 0, "PC"}, {1, 0, "ADM G6691A\nflow meter"}, {1, 1, "Module under test\n(outlet on the jig)"}},
+         {{0, 1, "USB\n(own COM port)"}, {2, 1, "gas line"}},
+         "The meter needs its USB driver; its COM number goes in the\n"
+         "configuration. Set the meter for Mass flow."},
+        {"picAuxPressure", "Aux Pressure modules",
+         {{0, 0, "Jig J7210\nExt bus"}, {1, 0, "Aux Pressure\nmodule"}, {2, 0, "Simulated\ninjector"},
+          {2, 1, "Omega PCL 1200"}},
+         {{0, 1, "Ext bus cable"}, {1, 2, "channel\noutlet"}, {2, 3, "Inj cap\nfitting"}},
+         "Each of the three channels is calibrated in turn through the\n"
+         "simulated injector; the PCL 1200 reads its pressure."},
+        {"picGSV", "Gas Sampling Valve",
+         {{0, 0, "Jig J7210"}, {1, 0, "GSV module"}, {2, 0, "Adapters"}, {2, 1, "Pressure and\nflow meters"}},
+         {{0, 1, "module slot"}, {1, 2, "valve\nports"}, {2, 3, "as for an SSL"}},
+         "The GSV is calibrated very much like a standard SSL inlet,\n"
+         "with the adapters fitted to the valve ports."},
+    };
+    return diagrams.at(static_cast<std::size_t>(picture));
+}
+
+class DiagramView : public QWidget {
+public:
+    DiagramView(const Diagram& diagram, QWidget* parent) : QWidget(parent), diagram_(diagram) {
+        setMinimumSize(kColumns * kCellW, kRows * kCellH);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QPen(Qt::darkBlue, 2));
+        for (const Wire& w : diagram_.wires)
+            DrawWire(p, BoxRect(diagram_.boxes[static_cast<std::size_t>(w.from)]),
+                     BoxRect(diagram_.boxes[static_cast<std::size_t>(w.to)]), w.label);
+        for (const Box& b : diagram_.boxes) {
+            const QRect r = BoxRect(b);
+            p.setPen(QPen(Qt::black, 2));
+            p.setBrush(QColor(0xE8, 0xF0, 0xFF));
+            p.drawRoundedRect(r, 8, 8);
+            p.drawText(r, Qt::AlignCenter, QString::fromUtf8(b.label));
+        }
+    }
+
+private:
+    static constexpr int kColumns = 3, kRows = 2, kCellW = 230, kCellH = 150;
+
+    static QRect BoxRect(const Box& b) {
+        return {b.x * kCellW + 25, b.y * kCellH + 30, kCellW - 50, kCellH - 70};
+    }
+
+    static void DrawWire(QPainter& p, const QRect& a, const QRect& b, const char* label) {
+        const QPoint from = a.center(), to = b.center();
+        p.setPen(QPen(Qt::darkBlue, 2));
+        p.drawLine(from, to);
+        const QPoint mid = (from + to) / 2;
+        const QRect text(mid.x() - 60, mid.y() - (from.y() == to.y() ? 44 : 18), 120, 40);
+        p.setPen(Qt::darkRed);
+        p.drawText(text, Qt::AlignCenter, QString::fromUtf8(label));
+    }
+
+    const Diagram& diagram_;
+};
+
+}  // namespace
+
+frmConnectionPicture::frmConnectionPicture(ConnectionPicture picture, QWidget* parent)
+    : QDialog(parent) {
+    const Diagram& diagram = DiagramOf(picture);
+    setObjectName(QString::fromLatin1(diagram.objectName));
+    setWindowTitle(QString::fromUtf8(diagram.title));
+    setModal(true);
+    auto* view = new DiagramView(diagram, this);
+    view->setObjectName(QStringLiteral("picDiagram"));
+    auto* notes = new QLabel(QString::fromUtf8(diagram.notes), this);
+    notes->setObjectName(QStringLiteral("lblNotes"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view);
+    layout->addWidget(notes);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+void ShowConnectionPicture(ConnectionPicture picture, QWidget* parent) {
+    frmConnectionPicture window(picture, parent);
+    window.exec();
+}
+
+}  // namespace benchcal

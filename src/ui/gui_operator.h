@@ -1,0 +1,26 @@
+#pragma once
+// The operator at the screen: questions become message boxes (the beeping
+// frmMsgBx where the procedure calls the operator back to the bench) and
+// value entries become frmInputValue.
+#include "core/clock.h"
+#include "core/operator.h"
+
+class QWidget;
+
+namespace benchcal {
+
+class GuiOperator : public Operator {
+public:
+    explicit GuiOperator(Clock& clock) : clock_(clock) {}
+
+    Reply Ask(const Message& message) override;
+    ValueReply EnterValue(const ValueRequest& request) override;
+
+private:
+    Clock& clock_;
+};
+
+// The window a new dialog belongs to: the active modal or active window.
+QWidget* DialogParent();
+
+}  // namespace benchcal
