@@ -1,0 +1,95 @@
+#pragma once
+// benchcal-cli: the procedures without windows.
+//
+// Adding a command group:
+//   1. Write src/cli/cmd_<group>.cpp defining
+//        std::span<const CliCommand> <Group>Commands();
+//      with one CliCommand per command (name, usage line, summary, handler).
+//   2. Add one line GROUP(<Group>) to BENCHCAL_CLI_GROUPS in cli_groups.h.
+//   The CMake glob picks the new file up; nothing else changes.
+//
+// Handlers print plain text, one result per line, on ctx.out, and return an
+// exit status: kExitOk, kExitFailed when the instrument or a procedure
+// reported failure, kExitUsage for bad usage or a connection that could not
+// be opened.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/session.h"
+#include "protocol/instrument.h"
+#include "protocol/link.h"
+
+namespace benchcal::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct GlobalOptions {
+    std::string folder;
+    std::string instrument;  // HOST:PORT, overrides the configuration
+    bool yes = false;
+    std::string answersFile;
+    double timeScale = 1;
+    bool trace = false;
+};
+
+// What the program gives the runner; tests supply their own clock and link.
+struct Environment {
+    std::ostream& out;
+    std::ostream& err;
+    std::string executableFolder;
+    std::function<std::unique_ptr<Clock>(double timeScale)> makeClock;
+    // The instrument connection; nullptr with the reason in error.
+    std::function<std::unique_ptr<Link>(std::string& error)> makeLink;
+};
+
+// One command's run: the session, its options and the instrument.
+class Context {
+public:
+    Context(Environment& env, const GlobalOptions& options, Session& session);
+    ~Context();
+
+    std::ostream& out;
+    std::ostream& err;
+    const GlobalOptions& options;
+    Session& session;
+
+    // The instrument, its link loaded on first use; nullptr after a message
+    // on err when the link cannot be loaded.
+    Instrument* Gc();
+    // OpenInstrument with or without the handshake; on success the session
+    // counts as open (CommOpen).
+    bool OpenSession(bool handshake);
+    bool BootLoaderPort() const;
+
+private:
+    Environment& env_;
+    std::unique_ptr<Link> link_;
+    std::unique_ptr<Instrument> gc_;
+};
+
+using Args = std::vector<std::string>;
+
+struct CliCommand {
+    std::string_view name;
+    std::string_view usage;    // arguments after the name
+    std::string_view summary;
+    int (*run)(Context& ctx, const Args& args);
+};
+
+// Runs one command line (without the program name).
+int Run(const Args& args, Environment& env);
+
+// Small helpers for handlers.
+// A whole decimal number within [min, max]; false when the text is not.
+bool ParseInt(std::string_view text, long min, long max, long& value);
+int UsageError(Context& ctx, const CliCommand& command, std::string_view why);
+
+}  // namespace benchcal::cli

@@ -1,0 +1,79 @@
+#pragma once
+// The instrument as the program talks to it: one Link, the session state the
+// exchanges use (CommOpen, RetryCount, ReplyFormat, LastTxTime, the address
+// and port) and the session's clock for every pause. Module transactions,
+// board transactions and the session's opening and ending live here; every
+// command set works through one Instrument.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "protocol/board_frame.h"
+#include "protocol/link.h"
+
+namespace benchcal {
+
+struct Session;
+
+enum class TraceDirection { Sent, Received };
+
+class Instrument {
+public:
+    // Sees every frame sent and every reply received, as the bytes on the wire.
+    using TraceFn = std::function<void(TraceDirection, std::string_view bytes)>;
+
+    Instrument(Session& session, Link& link);
+
+    Session& session() { return session_; }
+    Link& link() { return link_; }
+    void SetTrace(TraceFn trace) { trace_ = std::move(trace); }
+
+    // The one module transaction. command is left holding the checksummed
+    // text; on success payload and value receive the reply decoded by
+    // session.ReplyFormat, on failure they keep what the caller put there.
+    // Returns 0 or -1. Each attempt ends as soon as the reply frame is
+    // complete; send errors and invalid replies spend one budget, silence
+    // the other, both RetryCount.
+    int TCP_IP_Tx_Rx(std::string& command, std::string& payload, float& value);
+    // Overload for callers that want the payload only.
+    int TCP_IP_Tx_Rx(std::string& command, std::string& payload);
+
+    // Sends the wire form of a checksummed command while CommOpen; 0, or -1
+    // after a send error (shown to the operator).
+    int SendFrame(const std::string& command);
+
+    // A board frame and its raw reply (more than 2 bytes), 0 or -1. Callers
+    // compare the reply's bytes themselves.
+    int BoardTransaction(std::string_view frame, std::string& reply);
+
+    // Connects to the configured address and port and, with the handshake,
+    // opens the board session (port 2552 through the boot loader, any other
+    // port in bypass mode). False after the error box.
+    bool OpenInstrument(bool handshake);
+    // End of a boot-loader session: reconnect and ask the board to run its
+    // main program; gives up silently after RetryCount attempts. True when
+    // the board acknowledged (the program does not need to know).
+    bool RunMain();
+    // End of a bypass session: the reboot request; the board transaction's
+    // result, which the program does not use.
+    int RebootGc();
+
+    static constexpr int kBootLoaderPort = 2552;
+
+private:
+    enum class Handshake { Opened, Failed, ConnectFailed };
+
+    bool Connect();
+    Handshake ExchangeHandshake();
+    void ShowOpenError();
+    // Sends bytes one OutputByte each; false after a send error (shown).
+    bool SendBytes(std::string_view bytes);
+    void ShowSendError(const std::string& what);
+    void Trace(TraceDirection direction, std::string_view bytes) const;
+
+    Session& session_;
+    Link& link_;
+    TraceFn trace_;
+};
+
+}  // namespace benchcal
