@@ -31,6 +31,9 @@ public:
     virtual std::string ReadAll() = 0;
     // False when nothing could be sent.
     virtual bool Write(std::string_view bytes) = 0;
+    // Why the channel closed by itself (the device went away in the middle
+    // of a read or write), naming the device; empty while nothing was lost.
+    virtual std::string LostReason() const { return {}; }
 };
 
 // Makes the channels of the serial port pool: real ports in the program,
