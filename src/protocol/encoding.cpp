@@ -12,7 +12,10 @@ namespace benchcal {
 
 namespace {
 
-constexpr double kKelvinOffset = 273.15;
+// 273.15 in the unit of each temperature reading, so that the subtraction
+// is exact and 36315 reads as 90, not 90.0000000000001.
+constexpr double kCentiKelvinZero = 27315;
+constexpr double kMilliKelvinZero = 273150;
 
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -22,10 +25,11 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string NumberOrEmpty(const std::optional<std::int32_t>& reading, double scale, double offset) {
+// (reading - zero) / divisor as payload text; "" for an unreadable reading.
+std::string NumberOrEmpty(const std::optional<std::int32_t>& reading, double divisor, double zero = 0) {
     if (!reading)
         return {};
-    return PayloadNumber(*reading * scale + offset);
+    return PayloadNumber((*reading - zero) / divisor);
 }
 
 }  // namespace
@@ -81,24 +85,24 @@ std::string DecodePayload(int replyFormat, std::string_view digits) {
     case rf::kText: return HexToText(digits);
     case rf::kMilliKelvin: {
         const auto reading = HexReading(digits);
-        return reading ? FormatNumber(*reading / 1000.0 - kKelvinOffset, "#.000") : std::string();
+        return reading ? FormatNumber((*reading - kMilliKelvinZero) / 1000, "#.000") : std::string();
     }
-    case rf::kHundredths: return NumberOrEmpty(HexReading(digits), 0.01, 0);
-    case rf::kTenths: return NumberOrEmpty(HexReading(digits), 0.1, 0);
-    case rf::kWhole: return NumberOrEmpty(HexReading(digits), 1, 0);
-    case rf::kThousandths: return NumberOrEmpty(HexReading(digits), 0.001, 0);
+    case rf::kHundredths: return NumberOrEmpty(HexReading(digits), 100);
+    case rf::kTenths: return NumberOrEmpty(HexReading(digits), 10);
+    case rf::kWhole: return NumberOrEmpty(HexReading(digits), 1);
+    case rf::kThousandths: return NumberOrEmpty(HexReading(digits), 1000);
     case rf::kSignedByteTenths: {
         auto reading = HexReading(digits);
         if (reading && *reading > 127)
             *reading -= 256;
-        return NumberOrEmpty(reading, 0.1, 0);
+        return NumberOrEmpty(reading, 10);
     }
-    case rf::kCentiKelvin: return NumberOrEmpty(LongHexReading(digits), 0.01, -kKelvinOffset);
-    case rf::kLongHundredths: return NumberOrEmpty(LongHexReading(digits), 0.01, 0);
-    case rf::kLongWhole: return NumberOrEmpty(LongHexReading(digits), 1, 0);
+    case rf::kCentiKelvin: return NumberOrEmpty(LongHexReading(digits), 100, kCentiKelvinZero);
+    case rf::kLongHundredths: return NumberOrEmpty(LongHexReading(digits), 100);
+    case rf::kLongWhole: return NumberOrEmpty(LongHexReading(digits), 1);
     case rf::kSingleLast:
         return digits.size() < 8 ? std::string() : HexToSingle(digits.substr(digits.size() - 8));
-    case rf::kTimesTen: return NumberOrEmpty(HexReading(digits), 10, 0);
+    case rf::kTimesTen: return NumberOrEmpty(HexReading(digits), 0.1);
     case rf::kSingleFirst: return digits.size() < 8 ? std::string() : HexToSingle(digits.substr(0, 8));
     default: return std::string(digits);
     }
