@@ -1,0 +1,180 @@
+#include "workbook/inlet_report.h"
+
+#include "workbook/number_format.h"
+
+#include <cmath>
+#include <functional>
+
+namespace benchcal::workbook {
+
+namespace {
+
+enum Col { B = 2, C = 3, D = 4, E = 5, F = 6, G = 7, H = 8, I = 9, J = 10 };
+
+struct KindInfo {
+    InletReportKind kind;
+    const char* templateName;
+    const char* validationOnlyText;
+    int footerRow;
+    bool hasPurge;
+};
+
+constexpr KindInfo kKinds[] = {
+    {InletReportKind::Ssl, "report_ssl.wbt", "SSL module Validation ONLY report", 42, true},
+    {InletReportKind::Ptv, "report_ptv.wbt", "PTV module Validation ONLY report", 42, true},
+    {InletReportKind::Gsv, "report_gsv.wbt", "Gas Sampling Valve module Validation ONLY report", 42, false},
+    {InletReportKind::HeSaver, "report_heconserv.wbt", "HeConserv module Validation ONLY report", 43, true},
+};
+
+const KindInfo& info(InletReportKind kind)
+{
+    for (const auto& k : kKinds) {
+        if (k.kind == kind)
+            return k;
+    }
+    return kKinds[0];
+}
+
+// One section of the data rows: where it starts, how far unused rows are
+// cleared and the error allowed at a set-point.
+struct SectionLayout {
+    const InletReportRecord::Section InletReportRecord::*section;
+    int rowBeforeFirst;
+    int clearedUpTo;
+    std::function<double(double set)> limit;
+};
+
+const SectionLayout kPressure{&InletReportRecord::Pressure, 12, 5, [](double) { return 2.0; }};
+const SectionLayout kSplit{&InletReportRecord::Split, 22, 7, [](double set) { return set >= 100 ? 15.0 : 4.0; }};
+const SectionLayout kPurge{&InletReportRecord::Purge, 33, 5, [](double set) { return set >= 5 ? 1.5 : 1.0; }};
+
+constexpr int kRowsPerSection = 7;
+
+struct Marks {
+    CellFormat absolute;  // E and I
+    CellFormat relative;  // F and J
+};
+
+void mark(Sheet& sheet, int row, int col, const CellFormat& failed)
+{
+    sheet.setFormat(row, col, failed);
+}
+
+// Writes the rows of one section; false when a point failed.
+bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLayout& layout, const Marks& marks)
+{
+    const InletReportRecord::Section& s = record.*layout.section;
+    bool passed = true;
+    for (int i = 1; i <= kRowsPerSection; ++i) {
+        const int row = layout.rowBeforeFirst + i;
+        if (i > s.Points) {
+            if (i <= layout.clearedUpTo) {
+                for (int col : {B, D, H, E, F, I, J})
+                    sheet.clear(row, col);
+            }
+            continue;
+        }
+        const double set = s.Set[i - 1];
+        const double moduleError = static_cast<double>(s.Module[i - 1]) - set;
+        const double meterError = static_cast<double>(s.Meter[i - 1]) - set;
+        sheet.setNumber(row, B, set);
+        sheet.setNumber(row, D, s.Module[i - 1]);
+        sheet.setNumber(row, H, s.Meter[i - 1]);
+        sheet.setNumber(row, E, moduleError);
+        sheet.setNumber(row, I, meterError);
+        // A section without full scale has no relative error to show.
+        if (s.FullScale != 0) {
+            sheet.setNumber(row, F, moduleError / s.FullScale);
+            sheet.setNumber(row, J, meterError / s.FullScale);
+        } else {
+            sheet.clear(row, F);
+            sheet.clear(row, J);
+        }
+        const double limit = layout.limit(set);
+        if (std::fabs(moduleError) > limit) {
+            mark(sheet, row, E, marks.absolute);
+            mark(sheet, row, F, marks.relative);
+            passed = false;
+        }
+        if (std::fabs(meterError) > limit) {
+            mark(sheet, row, I, marks.absolute);
+            mark(sheet, row, J, marks.relative);
+            passed = false;
+        }
+    }
+    return passed;
+}
+
+QString text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+QString InletReportTemplate(InletReportKind kind)
+{
+    return QString::fromLatin1(info(kind).templateName);
+}
+
+CellFormat FailedFormat(const CellFormat& reference)
+{
+    CellFormat f = reference;
+    f.fontColor = kRed;
+    f.bold = true;
+    return f;
+}
+
+QString TotalTimeText(float startTime, float endTime)
+{
+    double seconds = std::floor(static_cast<double>(endTime) - startTime);
+    if (seconds < 0)
+        seconds += 86400.0;
+    return formatNumber(seconds / 60.0, QStringLiteral("####.##")) + QStringLiteral(" min.");
+}
+
+bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportRecord& record,
+                     const InletReportOptions& options)
+{
+    const KindInfo& k = info(kind);
+    book.selectSheet(1);
+    Sheet& sheet = book.current();
+    if (options.validationOnly)
+        sheet.setText(5, C, QString::fromLatin1(k.validationOnlyText));
+    const Marks marks{FailedFormat(sheet.format(13, E)), FailedFormat(sheet.format(13, F))};
+    sheet.setText(7, C, text(record.Date));
+    sheet.setText(8, C, text(record.Operator));
+    sheet.setText(9, C, text(record.SerialNumber));
+
+    bool passed = fillSection(sheet, record, kPressure, marks);
+    passed = fillSection(sheet, record, kSplit, marks) && passed;
+    if (k.hasPurge)
+        passed = fillSection(sheet, record, kPurge, marks) && passed;
+
+    if (kind == InletReportKind::Ptv && !record.TemperatureCalibrationText.empty())
+        sheet.setText(40, C, text(record.TemperatureCalibrationText));
+    if (kind == InletReportKind::Gsv && options.useFactoryMeters) {
+        sheet.setText(32, B, QStringLiteral("Gas Sampling Valve - Purge flow tested and passed"));
+        sheet.setText(34, B, QStringLiteral("Gas Sampling Valve - Injection phase/loop tested and passed"));
+    }
+    if (kind == InletReportKind::HeSaver && options.useFactoryMeters && record.RestrictorLow != 0) {
+        const QString pattern = QStringLiteral("###0.00");
+        sheet.setText(41, B, QStringLiteral("Restrictors:"));
+        sheet.setText(41, C, QStringLiteral("Low:") + formatNumber(record.RestrictorLow, pattern) + QStringLiteral("  High:")
+                                 + formatNumber(record.RestrictorHigh, pattern) + QStringLiteral(" kPa - Passed"));
+    }
+
+    const int footer = k.footerRow;
+    sheet.setText(footer, J, text(options.programVersion));
+    if (passed) {
+        sheet.setText(footer, C, QStringLiteral("--- Passed ---"));
+    } else {
+        sheet.setText(footer, C, QStringLiteral("-- Failed --"));
+        sheet.setFormat(footer, C, marks.absolute);
+    }
+    sheet.setText(footer, F, QStringLiteral("Tot. time:"));
+    sheet.setText(footer, G, TotalTimeText(record.StartTime, record.EndTime));
+    return passed;
+}
+
+}  // namespace benchcal::workbook

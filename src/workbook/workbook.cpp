@@ -1,0 +1,46 @@
+#include "workbook/workbook.h"
+
+namespace benchcal::workbook {
+
+int Workbook::sheetNumber(const QString& name) const
+{
+    for (int i = 1; i <= sheetCount(); ++i) {
+        if (sheetName(i) == name)
+            return i;
+    }
+    return 0;
+}
+
+Sheet& Workbook::addSheet(const QString& name)
+{
+    sheets_.emplace_back(name);
+    return sheets_.back();
+}
+
+void Workbook::keepSheets(const std::vector<int>& numbers)
+{
+    std::vector<Sheet> kept;
+    for (int n : numbers) {
+        if (n >= 1 && n <= sheetCount())
+            kept.push_back(sheets_[n - 1]);
+    }
+    sheets_ = std::move(kept);
+    current_ = 1;
+}
+
+void Workbook::selectSheet(int number)
+{
+    if (number >= 1 && number <= sheetCount())
+        current_ = number;
+}
+
+bool Workbook::selectSheet(const QString& name)
+{
+    const int n = sheetNumber(name);
+    if (n == 0)
+        return false;
+    current_ = n;
+    return true;
+}
+
+}  // namespace benchcal::workbook
