@@ -6,7 +6,8 @@
 #include "cli/cli.h"
 
 #define BENCHCAL_CLI_GROUPS(GROUP) \
-    GROUP(Link)
+    GROUP(Link) \
+    GROUP(Unit)
 
 namespace benchcal::cli {
 
