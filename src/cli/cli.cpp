@@ -94,7 +94,8 @@ bool ParseGlobalOptions(const Args& args, std::size_t& next, GlobalOptions& opti
 
 // The dotted address of a host name or address text; "" when it has none.
 std::string DottedAddress(const std::string& host) {
-    if (ParseAddress(host).valid)
+    in_addr numeric{};
+    if (::inet_pton(AF_INET, host.c_str(), &numeric) == 1)
         return host;
     addrinfo hints{};
     hints.ai_family = AF_INET;
