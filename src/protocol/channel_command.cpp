@@ -102,9 +102,12 @@ int SetAndVerify(Instrument& gc, const WriteAndVerify& write, const Target& targ
 }
 
 int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                     const CalibrationTable& values, int bytesPerValue) {
+                     const CalibrationTable& values, int bytesPerValue,
+                     const BlockProgress& progress) {
     const std::size_t width = static_cast<std::size_t>(bytesPerValue) * 2;
     for (int block = 0; block < kBlockCount; ++block) {
+        if (progress)
+            progress(block + 1);
         std::string digits = HexByte(static_cast<unsigned>(block));
         for (int i = 0; i < kTableBlock; ++i) {
             const auto value = NumberToDigits(values[static_cast<std::size_t>(block * kTableBlock + i)]);
@@ -123,10 +126,12 @@ int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& targe
 }
 
 int ReadTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                    int bytesPerValue, CalibrationTable& values) {
+                    int bytesPerValue, CalibrationTable& values, const BlockProgress& progress) {
     const std::size_t width = static_cast<std::size_t>(bytesPerValue) * 2;
     int result = 0;
     for (int block = 0; block < kBlockCount; ++block) {
+        if (progress)
+            progress(block + 1);
         std::string command = FillData(gc.session(), AddressedTemplate(templ, target),
                                        HexByte(static_cast<unsigned>(block)));
         gc.session().ReplyFormat = reply_format::kDigits;
@@ -197,20 +202,20 @@ int ChannelCommandSet::Write(Instrument& gc, ChannelOp op, int side, int channel
     return readStatus == 0 && row->matches(readBack, value) ? readStatus : -1;
 }
 
-int ChannelCommandSet::ReadTable(Instrument& gc, int side, int channel,
-                                 CalibrationTable& values) const {
+int ChannelCommandSet::ReadTable(Instrument& gc, int side, int channel, CalibrationTable& values,
+                                 const BlockProgress& progress) const {
     const ChannelCommand* row = Find(ChannelOp::ReadCalTable, channel);
     if (row == nullptr)
         return -1;
-    return ReadTableBlocks(gc, row->templ, TargetFor(side, channel), row->tableBytes, values);
+    return ReadTableBlocks(gc, row->templ, TargetFor(side, channel), row->tableBytes, values, progress);
 }
 
 int ChannelCommandSet::WriteTable(Instrument& gc, int side, int channel,
-                                  const CalibrationTable& values) const {
+                                  const CalibrationTable& values, const BlockProgress& progress) const {
     const ChannelCommand* row = Find(ChannelOp::WriteCalTable, channel);
     if (row == nullptr)
         return -1;
-    return WriteTableBlocks(gc, row->templ, TargetFor(side, channel), values, row->tableBytes);
+    return WriteTableBlocks(gc, row->templ, TargetFor(side, channel), values, row->tableBytes, progress);
 }
 
 }  // namespace benchcal

@@ -15,6 +15,7 @@
 //   kFid.Read(gc, ChannelOp::ReadSetpoint, {side, channel}, value);
 //   kFid.Write(gc, ChannelOp::WriteSetpoint, {side, channel}, 12.34);
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -100,13 +101,17 @@ int SetAndVerify(Instrument& gc, const WriteAndVerify& write, const Target& targ
 inline constexpr int kTableSize = 256;
 inline constexpr int kTableBlock = 16;
 using CalibrationTable = std::array<float, kTableSize>;
+// Told the number (1 to 16) of each block before it is transferred, so a
+// window can show how far a table transfer has come.
+using BlockProgress = std::function<void(int block)>;
 // Uploads block by block, 200 ms apart; the first failed block ends it (-1).
 int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                     const CalibrationTable& values, int bytesPerValue);
+                     const CalibrationTable& values, int bytesPerValue,
+                     const BlockProgress& progress = {});
 // Reads every block (a failed block does not stop the others); -1 when any
 // block failed.
 int ReadTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                    int bytesPerValue, CalibrationTable& values);
+                    int bytesPerValue, CalibrationTable& values, const BlockProgress& progress = {});
 
 // The channel operations every command set shares.
 enum class ChannelOp {
@@ -148,8 +153,10 @@ public:
     // -1 without a transaction for an operation the set does not have.
     int Read(Instrument& gc, ChannelOp op, int side, int channel, float& value) const;
     int Write(Instrument& gc, ChannelOp op, int side, int channel, double value) const;
-    int ReadTable(Instrument& gc, int side, int channel, CalibrationTable& values) const;
-    int WriteTable(Instrument& gc, int side, int channel, const CalibrationTable& values) const;
+    int ReadTable(Instrument& gc, int side, int channel, CalibrationTable& values,
+                  const BlockProgress& progress = {}) const;
+    int WriteTable(Instrument& gc, int side, int channel, const CalibrationTable& values,
+                   const BlockProgress& progress = {}) const;
 
 private:
     Target TargetFor(int side, int channel) const { return {side, channel, slot_}; }
