@@ -6,6 +6,8 @@
 #include "core/clock.h"
 #include "support/test_session.h"
 
+#include <QCoreApplication>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -175,7 +177,13 @@ TEST(PtyChannelTest, PermissionErrorsNameTheGroupToJoinAndBusyPortsSaySo) {
     EXPECT_THAT(text, HasSubstr(device));
 }
 
+// As in the program: an application object, so the port's notifiers run
+// while the waits let events through.
 TEST(PtyChannelTest, MeterReadOverARealTerminalSurvivesTheDeviceGoingAwayAndComingBack) {
+    int argc = 1;
+    char name[] = "bench_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     TempFolder folder;
     RealClock clock;
     ScriptedOperator op;
