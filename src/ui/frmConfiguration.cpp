@@ -128,6 +128,8 @@ frmConfiguration::frmConfiguration(Session& session, std::vector<SerialPortChoic
     lblJWCorrection_ = Named(new QLabel(QStringLiteral("J&&W correction %:"), frmCOMPorts_), "lblJWCorrection");
     cboJWCorrection_ = Named(new QComboBox(frmCOMPorts_), "cboJWCorrection");
     cboJWCorrection_->addItems(JwCorrections());
+    // With a buddy the label shows "&&" as one "&".
+    lblJWCorrection_->setBuddy(cboJWCorrection_);
     chk_G6691aADM_ = Named(new QCheckBox(QStringLiteral("G6691A ADM Flow Meter:"), frmCOMPorts_), "chk_G6691aADM");
     cboG6691aADM_ = Named(new QComboBox(frmCOMPorts_), "cboG6691aADM");
     cboG6691aADM_->addItems(ComNames());

@@ -85,8 +85,7 @@ protected:
         p.fillRect(rect(), Qt::white);
         p.setPen(QPen(Qt::darkBlue, 2));
         for (const Wire& w : diagram_.wires)
-            DrawWire(p, BoxRect(diagram_.boxes[static_cast<std::size_t>(w.from)]),
-                     BoxRect(diagram_.boxes[static_cast<std::size_t>(w.to)]), w.label);
+            p.drawLine(BoxRect(From(w)).center(), BoxRect(To(w)).center());
         for (const Box& b : diagram_.boxes) {
             const QRect r = BoxRect(b);
             p.setPen(QPen(Qt::black, 2));
@@ -94,23 +93,32 @@ protected:
             p.drawRoundedRect(r, 8, 8);
             p.drawText(r, Qt::AlignCenter, QString::fromUtf8(b.label));
         }
+        // Labels last, on white, so that neither boxes nor wires hide them.
+        for (const Wire& w : diagram_.wires)
+            DrawLabel(p, BoxRect(From(w)), BoxRect(To(w)), w.label);
     }
 
 private:
-    static constexpr int kColumns = 3, kRows = 2, kCellW = 230, kCellH = 150;
+    static constexpr int kColumns = 3, kRows = 2, kCellW = 250, kCellH = 170;
+
+    const Box& From(const Wire& w) const { return diagram_.boxes[static_cast<std::size_t>(w.from)]; }
+    const Box& To(const Wire& w) const { return diagram_.boxes[static_cast<std::size_t>(w.to)]; }
 
     static QRect BoxRect(const Box& b) {
-        return {b.x * kCellW + 25, b.y * kCellH + 30, kCellW - 50, kCellH - 70};
+        return {b.x * kCellW + 20, b.y * kCellH + 50, kCellW - 80, kCellH - 90};
     }
 
-    static void DrawWire(QPainter& p, const QRect& a, const QRect& b, const char* label) {
-        const QPoint from = a.center(), to = b.center();
-        p.setPen(QPen(Qt::darkBlue, 2));
-        p.drawLine(from, to);
-        const QPoint mid = (from + to) / 2;
-        const QRect text(mid.x() - 60, mid.y() - (from.y() == to.y() ? 44 : 18), 120, 40);
+    // Between two boxes side by side the label sits above the wire, in the
+    // margin over the boxes; elsewhere on the middle of the wire.
+    static void DrawLabel(QPainter& p, const QRect& a, const QRect& b, const char* label) {
+        const QString text = QString::fromUtf8(label);
+        const QPoint mid = (a.center() + b.center()) / 2;
+        const QRect area = a.center().y() == b.center().y() ? QRect(mid.x() - 75, a.top() - 44, 150, 40)
+                                                            : QRect(mid.x() - 60, mid.y() - 20, 120, 40);
+        QRect bounds = p.boundingRect(area, Qt::AlignCenter, text).adjusted(-3, -1, 3, 1);
+        p.fillRect(bounds, Qt::white);
         p.setPen(Qt::darkRed);
-        p.drawText(text, Qt::AlignCenter, QString::fromUtf8(label));
+        p.drawText(area, Qt::AlignCenter, text);
     }
 
     const Diagram& diagram_;
