@@ -9,8 +9,8 @@
 #include "core/program_folder.h"
 #include "core/session.h"
 #include "protocol/portwire_link.h"
-#include "protocol/instrument.h"
 #include "ui/app_session_control.h"
+#include "ui/frmAboutADMG6691a.h"
 #include "ui/frmMain.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
                               [](std::string& error) -> std::unique_ptr<Link> { return PortwireLink::Load(error); });
 
     StartedWindows windows;
+    windows.g6691a = [&](QWidget* parent) { ShowAboutADMG6691a(session, parent); };
     windows.serialNumbers = [&](QWidget* parent) {
         frmSerialNumbersandManufacturingDate window(session, *control.Gc(), parent);
         window.exec();
