@@ -1,0 +1,234 @@
+#include "ui/frmReport.h"
+
+#include "workbook/report_file.h"
+#include "workbook/sheet_print.h"
+#include "workbook/sheet_view.h"
+#include "workbook/template_loader.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace benchcal {
+
+const ReportKind kReportSSL{"frmReportSSL", "SSL Test Report", "SSL test report", "report_ssl.wbt"};
+const ReportKind kReportPTV{"frmReportPTV", "PTV Test Report", "PTV test report", "report_ptv.wbt"};
+const ReportKind kReportGSV{"frmReportGSV", "GSV Test Report", "Gas Sampling Valve test report", "report_gsv.wbt"};
+const ReportKind kReportHeConserv{"frmReportHeConserv", "He saver Test Report", "HeConserv test report",
+                                  "report_heconserv.wbt"};
+
+namespace {
+
+struct InletReportWindow {
+    int inletKind;
+    const ReportKind* window;
+    workbook::InletReportKind report;
+};
+
+const InletReportWindow kInletWindows[] = {
+    {1, &kReportSSL, workbook::InletReportKind::Ssl},
+    {4, &kReportPTV, workbook::InletReportKind::Ptv},
+    {101, &kReportHeConserv, workbook::InletReportKind::HeSaver},
+    {102, &kReportGSV, workbook::InletReportKind::Gsv},
+};
+
+const InletReportWindow* InletWindowOf(const ReportKind& kind)
+{
+    for (const auto& w : kInletWindows) {
+        if (w.window == &kind)
+            return &w;
+    }
+    return nullptr;
+}
+
+constexpr QSize kWindowSize(900, 640);
+
+}  // namespace
+
+const ReportKind* InletReportKindFor(int inletKind)
+{
+    for (const auto& w : kInletWindows) {
+        if (w.inletKind == inletKind)
+            return w.window;
+    }
+    return nullptr;
+}
+
+frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
+    : QDialog(parent), session_(session), kind_(kind), F1Book1_(new workbook::SheetView(this))
+{
+    setObjectName(QString::fromLatin1(kind.objectName));
+    setWindowTitle(QString::fromStdString(session.JigPrefix) + QString::fromLatin1(kind.caption));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    F1Book1_->setObjectName(QStringLiteral("F1Book1"));
+
+    workbook::TemplateLoad load = workbook::loadNamedTemplate(QString::fromLatin1(kind.templateName));
+    loadError_ = load.error;
+    if (load.workbook)
+        book_ = std::move(*load.workbook);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    BuildMenu();
+    layout->addWidget(F1Book1_);
+    setFixedSize(kWindowSize);
+    RefreshView();
+
+    ChooseSaveFile = [this](const QString& title, const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("Excel 97 workbook (*.xls)"));
+    };
+}
+
+frmReport::~frmReport() = default;
+
+void frmReport::BuildMenu()
+{
+    auto* bar = new QMenuBar(this);
+    layout()->setMenuBar(bar);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    auto add = [&](const char* name, const QString& text, auto slot) {
+        QAction* a = file->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QAction* save = add("mnuSave", QStringLiteral("Save"), [this] { mnuSave_Click(); });
+    save->setVisible(kind_.saveVisible);
+    add("mnuSaveAs", QStringLiteral("Save as..."), [this] { mnuSaveAs_Click(); });
+    file->addSeparator();
+    add("mnuPageSetup", QStringLiteral("Page Setup..."), [this] { mnuPageSetup_Click(); });
+    add("mnuPrint", QStringLiteral("Print"), [this] { mnuPrint_Click(); });
+    add("mnuPrintPreview", QString::fromLatin1(kind_.previewText), [this] { mnuPrintPreview_Click(); });
+    file->addSeparator();
+    add("mnuExit", QStringLiteral("Exit"), [this] { mnuExit_Click(); });
+}
+
+QAction* frmReport::Action(const char* objectName) const
+{
+    return findChild<QAction*>(QString::fromLatin1(objectName));
+}
+
+void frmReport::showEvent(QShowEvent* event)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+void frmReport::RefreshView()
+{
+    F1Book1_->setSheet(book_.sheetCount() > 0 ? &book_.current() : nullptr);
+}
+
+int frmReport::SetInjReportTableValues(workbook::InletReportRecord& record, bool validationOnly)
+{
+    const InletReportWindow* inlet = InletWindowOf(kind_);
+    if (!inlet || book_.sheetCount() == 0) {
+        ShowError("Unable to write Report excel file: " + record.SerialNumber + ".xls\n" + loadError_.toStdString());
+        return -1;
+    }
+    record.EndTime = static_cast<float>(session_.clock.SecondsOfDay());
+    workbook::InletReportOptions options;
+    options.validationOnly = validationOnly;
+    options.useFactoryMeters = session_.UseFactoryMeters;
+    workbook::FillInletReport(book_, inlet->report, record, options);
+    record.ReportMade = true;
+    RefreshView();
+    serial_ = QString::fromStdString(record.SerialNumber);
+    return mnuSave_Click() ? 0 : -1;
+}
+
+bool frmReport::mnuSave_Click()
+{
+    const workbook::SaveOutcome saved =
+        workbook::SaveBookUnderSerial(book_, session_.ProgramFolder(), QString::fromLatin1(kReportFolder), serial_);
+    if (!saved.ok) {
+        ShowError("Unable to write Report excel file: " + saved.name.toStdString() + "\n" + saved.error.toStdString());
+        return false;
+    }
+    savedPath_ = saved.path;
+    return true;
+}
+
+void frmReport::mnuSaveAs_Click()
+{
+    const QString folder = QString::fromStdString(session_.ProgramFolder()) + QString::fromLatin1(kReportFolder);
+    QDir().mkpath(folder);
+    const workbook::FileNameCheck name = workbook::FileNameFromSerial(serial_);
+    const QString suggested = name.ok ? folder + u'/' + name.name : folder;
+    const QString chosen = ChooseSaveFile(QString::fromLatin1(kind_.dialogTitle), suggested);
+    if (chosen.isEmpty())
+        return;
+    WriteTo(chosen);
+}
+
+bool frmReport::WriteTo(const QString& path)
+{
+    const workbook::SaveOutcome saved = workbook::SaveBookAs(book_, path);
+    if (!saved.ok) {
+        ShowError("Unable to write Report excel file: " + saved.name.toStdString() + "\n" + saved.error.toStdString());
+        return false;
+    }
+    savedPath_ = saved.path;
+    return true;
+}
+
+QPrinter& frmReport::Printer()
+{
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (book_.sheetCount() > 0)
+            printer_->setPageLayout(workbook::pageLayoutFor(book_.current().pageSetup()));
+    }
+    return *printer_;
+}
+
+void frmReport::mnuPageSetup_Click()
+{
+    // Cancelling keeps the previous setup, silently.
+    QPageSetupDialog dialog(&Printer(), this);
+    dialog.exec();
+}
+
+void frmReport::mnuPrint_Click()
+{
+    QPrintDialog dialog(&Printer(), this);
+    if (dialog.exec() != QDialog::Accepted || book_.sheetCount() == 0)
+        return;
+    if (workbook::printSheet(book_.current(), Printer()) == 0)
+        ShowError("The report could not be printed on " + Printer().printerName().toStdString() + ".");
+}
+
+void frmReport::mnuPrintPreview_Click()
+{
+    if (book_.sheetCount() == 0)
+        return;
+    QPrintPreviewDialog preview(&Printer(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { workbook::printSheet(book_.current(), *printer); });
+    preview.exec();
+}
+
+void frmReport::mnuExit_Click()
+{
+    close();
+}
+
+void frmReport::ShowError(const std::string& text)
+{
+    Message message;
+    message.text = text;
+    message.title = session_.TitleText;
+    message.icon = Icon::Critical;
+    session_.op.Ask(message);
+}
+
+}  // namespace benchcal
