@@ -41,10 +41,8 @@ frmInputValue::frmInputValue(Operator& notices, QWidget* parent)
     InputValue_->installEventFilter(this);
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setAutoDefault(false);
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setAutoDefault(false);
     connect(cmdOK_, &QPushButton::clicked, this, &frmInputValue::Ok);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmInputValue::Cancel);
 

@@ -7,6 +7,7 @@
 #include "ui/qt_app.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -144,6 +145,19 @@ TEST(EntryDialogTest, CancelLeavesNothingAccepted) {
     dialog.show();
     Child<QPushButton>(dialog, "cmdCancel")->click();
     EXPECT_TRUE(dialog.InputCancelled());
+    EXPECT_FALSE(dialog.Reply().accepted);
+}
+
+TEST(EntryDialogTest, EnterInTheTextBoxMovesOnWithoutAnswering) {
+    App();
+    ScriptedOperator notices;
+    frmInputValue dialog(notices);
+    dialog.show();
+    auto* box = Child<QLineEdit>(dialog, "InputValue");
+    box->setText(QStringLiteral("12"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.Reply().accepted);
 }
 
