@@ -1,0 +1,386 @@
+#include "sim/bench.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace benchcal::sim {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+// Physics steps; long idle stretches take bigger ones (the settling is exact
+// for any step, the leak integration is linear anyway).
+constexpr double kStep = 0.1;
+constexpr int kMaxSteps = 20000;
+constexpr std::size_t kSerialLength = 12;
+
+struct ModuleEntry {
+    std::string place;
+    std::string position;
+    const ModuleFamily* family = nullptr;
+    const KindInfo* kind = nullptr;
+    std::string serial;
+    std::string name;
+    std::uint8_t address = 0;
+    QJsonObject object;
+};
+
+std::string KnownNames() {
+    std::string names;
+    for (const auto& p : Positions())
+        names += (names.empty() ? "" : ", ") + std::string(p.name);
+    return names;
+}
+
+std::string KnownKinds() {
+    std::string names;
+    for (const auto* family : Families())
+        for (const auto& k : family->kinds)
+            names += (names.empty() ? "" : ", ") + std::string(k.kind);
+    return names;
+}
+
+std::string LineAndColumn(const QByteArray& text, int offset) {
+    int line = 1;
+    int column = 1;
+    for (int i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+void ReadUnit(const JsonReader& r, UnitAttributes& unit) {
+    r.AllowOnly({"instrumentSerial", "cassetteSerial", "manufacturingDate", "barometricPressure",
+                 "pressureOffset", "totalRuns", "ovenTemperature", "ovenValue", "ovenBoardValue",
+                 "status", "ovenSetpoint"});
+    unit.instrumentSerial = r.Text("instrumentSerial", unit.instrumentSerial);
+    unit.cassetteSerial = r.Text("cassetteSerial", unit.cassetteSerial);
+    unit.manufacturingDate = r.Text("manufacturingDate", unit.manufacturingDate);
+    for (const auto* key : {"instrumentSerial", "cassetteSerial"})
+        if (r.Text(key, "").size() > kSerialLength)
+            r.ErrorAt(key, "longer than 12 characters");
+    if (unit.manufacturingDate.size() > 8)
+        r.ErrorAt("manufacturingDate", "longer than 8 characters");
+    unit.barometricSensor = r.Number("barometricPressure", unit.barometricSensor, 50.0, 150.0);
+    unit.pressureOffset = r.Number("pressureOffset", unit.pressureOffset, -10.0, 10.0);
+    unit.totalRuns = r.Integer("totalRuns", unit.totalRuns, 0, 2147483647);
+    unit.ovenTemperature = r.Number("ovenTemperature", unit.ovenTemperature, -80.0, 500.0);
+    unit.ovenValue = r.Number("ovenValue", unit.ovenValue, 0.0, 6553.5);
+    unit.ovenBoardValue = r.Number("ovenBoardValue", unit.ovenBoardValue, 0.0, 6553.5);
+    unit.status = static_cast<std::uint8_t>(r.Integer("status", unit.status, 0, 255));
+    unit.ovenSetpoint = r.Number("ovenSetpoint", unit.ovenSetpoint, -80.0, 500.0);
+}
+
+struct RoleName {
+    InstrumentRole role;
+    const char* key;
+};
+constexpr RoleName kRoles[] = {
+    {InstrumentRole::PressureMeter, "pressureMeter"},
+    {InstrumentRole::FlowMeter, "flowMeter"},
+    {InstrumentRole::Source, "source"},
+    {InstrumentRole::RelayBox, "relayBox"},
+};
+
+InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
+    std::vector<std::string> keys{"link", "silentAfter"};
+    if (role == InstrumentRole::PressureMeter)
+        keys.insert(keys.end(), {"noise", "upper", "temperature"});
+    if (role == InstrumentRole::FlowMeter)
+        keys.insert(keys.end(), {"noise", "gain", "model"});
+    r.AllowOnly(keys);
+    InstrumentSpec spec;
+    spec.link = r.Text("link", "");
+    if (spec.link.empty())
+        r.ErrorAt("link", "is needed: the device name the instrument is reached by");
+    spec.silentAfter = r.Integer("silentAfter", -1, -1, 1000000000);
+    spec.noise = r.Number("noise", 0.0, 0.0, 100.0);
+    spec.gain = r.Number("gain", 1.0, 0.5, 1.5);
+    spec.temperature = r.Number("temperature", 23.0, -50.0, 500.0);
+    if (role == InstrumentRole::FlowMeter) {
+        spec.model = r.Text("model", "ADM2000");
+        if (spec.model != "ADM2000" && spec.model != "G6691A")
+            r.ErrorAt("model", "unknown flow meter \"" + spec.model + "\" (known: ADM2000, G6691A)");
+    }
+    const std::string upper = r.Text("upper", "pressure");
+    if (upper != "pressure" && upper != "voltage")
+        r.ErrorAt("upper", "must be \"pressure\" or \"voltage\"");
+    spec.voltageUpper = upper == "voltage";
+    return spec;
+}
+
+ModuleEntry ReadModuleHead(const JsonReader& r, const std::vector<ModuleEntry>& earlier) {
+    ModuleEntry entry;
+    entry.place = r.Place();
+    entry.object = r.Object();
+    entry.position = r.Text("position", "");
+    const std::string kind = r.Text("kind", "");
+    const Position* position = FindPosition(entry.position);
+    if (!position)
+        r.ErrorAt("position", "unknown position \"" + entry.position + "\" (known: " + KnownNames() + ")");
+    for (const auto& other : earlier)
+        if (position && other.position == entry.position)
+            r.ErrorAt("position", "\"" + entry.position + "\" is already taken by " + other.place);
+    const auto [family, info] = FindKind(kind);
+    if (!family)
+        r.ErrorAt("kind", "unknown kind \"" + kind + "\" (known: " + KnownKinds() + ")");
+    if (family && position && info->positionClass != position->positionClass)
+        r.ErrorAt("kind", kind + " cannot sit in the position \"" + entry.position + "\"");
+    entry.family = family;
+    entry.kind = info;
+    entry.serial = r.Text("serial", "");
+    if (entry.serial.size() > kSerialLength)
+        r.ErrorAt("serial", "longer than 12 characters");
+    entry.name = r.Text("name", info ? std::string(info->defaultName) : "");
+    if (entry.name.empty() || entry.name.size() > 32)
+        r.ErrorAt("name", "must have 1 to 32 characters");
+    if (family && position)
+        entry.address = static_cast<std::uint8_t>(info->baseAddress + position->side);
+    std::vector<std::string> keys{"position", "kind", "serial", "name"};
+    if (family)
+        keys.insert(keys.end(), family->settingKeys.begin(), family->settingKeys.end());
+    r.AllowOnly(keys);
+    return entry;
+}
+
+}  // namespace
+
+struct Bench::Description {
+    std::string name;
+    std::uint32_t seed = 1;
+    UnitAttributes unit;
+    FaultSpec faults;
+    std::map<InstrumentRole, InstrumentSpec> instruments;
+    std::string connectedInlet = "auto";
+    double carrierSupply = 700.0;
+    std::vector<ModuleEntry> modules;
+};
+
+std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
+                                   std::vector<std::string>& errors) {
+    errors.clear();
+    const QByteArray bytes = QByteArray::fromStdString(jsonText);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        errors.push_back("bench description, " + LineAndColumn(bytes, parseError.offset) + ": " +
+                         parseError.errorString().toStdString());
+        return nullptr;
+    }
+    if (!document.isObject()) {
+        errors.push_back("bench description: must be a JSON object");
+        return nullptr;
+    }
+    const JsonReader root(document.object(), "", errors);
+    root.AllowOnly({"name", "seed", "unit", "jig", "modules", "instruments", "faults"});
+    Description d;
+    d.name = root.Text("name", "bench");
+    d.seed = static_cast<std::uint32_t>(root.Integer("seed", 1, 0, 2147483647));
+    ReadUnit(root.Child("unit"), d.unit);
+
+    const JsonReader jigReader = root.Child("jig");
+    jigReader.AllowOnly({"connectedInlet", "carrierSupply"});
+    d.connectedInlet = jigReader.Text("connectedInlet", "auto");
+    d.carrierSupply = jigReader.Number("carrierSupply", 700.0, 0.0, 1200.0);
+
+    const JsonReader instruments = root.Child("instruments");
+    std::vector<std::string> roleKeys;
+    for (const auto& role : kRoles) {
+        roleKeys.push_back(role.key);
+        if (instruments.Has(role.key))
+            d.instruments[role.role] = ReadInstrument(instruments.Child(role.key), role.role);
+    }
+    instruments.AllowOnly(roleKeys);
+
+    const QJsonValue modules = document.object().value("modules");
+    if (!modules.isUndefined() && !modules.isArray())
+        root.ErrorAt("modules", "must be a list");
+    int index = 0;
+    for (const auto& item : modules.toArray()) {
+        const std::string place = "modules[" + std::to_string(index++) + "]";
+        if (!item.isObject()) {
+            errors.push_back(place + ": must be an object");
+            continue;
+        }
+        d.modules.push_back(ReadModuleHead(JsonReader(item.toObject(), place, errors), d.modules));
+    }
+
+    const JsonReader faults = root.Child("faults");
+    faults.AllowOnly({"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter"});
+    d.faults.silentPositions = faults.TextList("silentPositions");
+    for (const auto& p : d.faults.silentPositions)
+        if (std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) { return m.position == p; }))
+            faults.ErrorAt("silentPositions", "no module sits in \"" + p + "\"");
+    d.faults.badChecksumEvery = faults.Integer("badChecksumEvery", 0, 0, 1000000);
+    d.faults.wrongGroupEvery = faults.Integer("wrongGroupEvery", 0, 0, 1000000);
+    d.faults.dropConnectionAfter = faults.Integer("dropConnectionAfter", 0, 0, 1000000);
+
+    if (d.connectedInlet != "auto" && std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) {
+            return m.position == d.connectedInlet && m.kind && m.kind->positionClass == PositionClass::Inlet;
+        }))
+        jigReader.ErrorAt("connectedInlet", "no inlet sits in \"" + d.connectedInlet + "\"");
+
+    if (!errors.empty())
+        return nullptr;
+    // The families check their own settings while the modules are built.
+    std::unique_ptr<Bench> bench(new Bench(clock, std::move(d), errors));
+    if (!errors.empty())
+        return nullptr;
+    return bench;
+}
+
+std::unique_ptr<Bench> Bench::LoadFile(const std::string& path, Clock& clock, std::vector<std::string>& errors) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors = {path + ": " + file.errorString().toStdString()};
+        return nullptr;
+    }
+    auto bench = Load(file.readAll().toStdString(), clock, errors);
+    for (auto& e : errors)
+        e = path + ": " + e;
+    return bench;
+}
+
+Bench::Bench(Clock& clock, Description&& d, std::vector<std::string>& errors)
+    : clock_(clock),
+      lastSecondsOfDay_(clock.SecondsOfDay()),
+      name_(std::move(d.name)),
+      unit_(d.unit),
+      faults_(std::move(d.faults)),
+      instruments_(std::move(d.instruments)),
+      connectedInlet_(std::move(d.connectedInlet)),
+      carrierSupply_(d.carrierSupply),
+      noise_(d.seed) {
+    for (const auto& entry : d.modules) {
+        const ModuleSetup setup{std::string(entry.kind->kind), entry.name, entry.serial, entry.address, &noise_};
+        const JsonReader settings(entry.object, entry.place, errors);
+        Placed placed;
+        placed.position = entry.position;
+        placed.module = entry.family->create(setup, settings);
+        placed.inlet = entry.kind->positionClass == PositionClass::Inlet;
+        placed.silent = std::find(faults_.silentPositions.begin(), faults_.silentPositions.end(),
+                                  entry.position) != faults_.silentPositions.end();
+        if (placed.inlet && lastInlet_.empty())
+            lastInlet_ = entry.position;
+        modules_.push_back(std::move(placed));
+    }
+}
+
+void Bench::Update() {
+    const double now = clock_.SecondsOfDay();
+    double delta = now - lastSecondsOfDay_;
+    if (delta < 0)
+        delta += kSecondsPerDay;  // past midnight
+    lastSecondsOfDay_ = now;
+    if (delta <= 0)
+        return;
+    const int steps = std::clamp(static_cast<int>(std::ceil(delta / kStep)), 1, kMaxSteps);
+    for (int i = 0; i < steps; ++i)
+        Step(delta / steps);
+    elapsed_ += delta;
+}
+
+void Bench::Step(double dt) {
+    for (auto& placed : modules_)
+        placed.module->Advance(dt, SurroundingsOf(placed));
+}
+
+const Bench::Placed* Bench::ConnectedPlaced() const {
+    if (!Instrument(InstrumentRole::RelayBox))
+        return nullptr;  // no jig: nothing is piped to the meters
+    const std::string& wanted = connectedInlet_ == "auto" ? lastInlet_ : connectedInlet_;
+    for (const auto& placed : modules_)
+        if (placed.inlet && placed.position == wanted)
+            return &placed;
+    return nullptr;
+}
+
+Surroundings Bench::SurroundingsOf(const Placed& placed) const {
+    Surroundings around;
+    around.carrierSupply = carrierSupply_;
+    if (&placed != ConnectedPlaced())
+        return around;
+    around.carrierIn = JigOutput(jig::kCarrierIn);
+    around.n2In = JigOutput(jig::kN2In);
+    around.splitOut = JigOutput(jig::kSplitOut);
+    around.purgeOut = JigOutput(jig::kPurgeOut);
+    return around;
+}
+
+SimModule* Bench::ModuleAt(std::uint8_t address) {
+    for (auto& placed : modules_)
+        if (placed.module->Address() == address)
+            return placed.silent ? nullptr : placed.module.get();
+    return nullptr;
+}
+
+SimModule* Bench::ModuleIn(const std::string& position) {
+    for (auto& placed : modules_)
+        if (placed.position == position)
+            return placed.module.get();
+    return nullptr;
+}
+
+void Bench::NoteAddressed(std::uint8_t address) {
+    for (const auto& placed : modules_)
+        if (placed.inlet && placed.module->Address() == address && placed.position != lastInlet_) {
+            // The lines follow the inlet being worked on: bring the physics
+            // up to now before the routing changes.
+            Update();
+            lastInlet_ = placed.position;
+        }
+}
+
+void Bench::PowerOn() {
+    for (auto& placed : modules_)
+        placed.module->PowerOn();
+}
+
+const InstrumentSpec* Bench::Instrument(InstrumentRole role) const {
+    const auto it = instruments_.find(role);
+    return it == instruments_.end() ? nullptr : &it->second;
+}
+
+void Bench::SetJigOutputs(std::uint8_t outputs) {
+    Update();
+    jigOutputs_ = outputs;
+}
+
+std::optional<Observables> Bench::ConnectedInlet() const {
+    const Placed* placed = ConnectedPlaced();
+    if (!placed)
+        return std::nullopt;
+    return placed->module->Observe();
+}
+
+double Bench::PressureAtMeter() const {
+    const auto inlet = ConnectedInlet();
+    return inlet && inlet->pressure ? *inlet->pressure : 0.0;
+}
+
+double Bench::FlowAtMeter() const {
+    const auto inlet = ConnectedInlet();
+    // With the exhaust open the gas takes the easy way out.
+    if (!inlet || !JigOutput(jig::kFlowMeter) || JigOutput(jig::kExhaust))
+        return 0.0;
+    return (JigOutput(jig::kSplitOut) ? inlet->splitOutletFlow : 0.0) +
+           (JigOutput(jig::kPurgeOut) ? inlet->purgeOutletFlow : 0.0);
+}
+
+std::optional<double> Bench::LinerTemperature() const {
+    const auto inlet = ConnectedInlet();
+    return inlet ? inlet->heaterTemperature : std::nullopt;
+}
+
+Bench::~Bench() = default;
+
+}  // namespace benchcal::sim

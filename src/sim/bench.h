@@ -1,0 +1,135 @@
+#pragma once
+// The simulated GC or jig as a bench description defines it: the modules in
+// their positions, the unit's own attributes, the jig's relay outputs and
+// what they route, the bench instruments' settings and the faults to inject.
+// Physics moves on with a benchcal::Clock, so the same bench runs in real,
+// accelerated or virtual time.
+#include "core/clock.h"
+#include "sim/module.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace benchcal::sim {
+
+struct UnitAttributes {
+    std::string instrumentSerial = "712001234";
+    std::string cassetteSerial = "712101234";
+    std::string manufacturingDate = "06152024";
+    double barometricSensor = 101.32;  // kPa, before the offset
+    double pressureOffset = 0.0;       // kPa
+    std::int32_t totalRuns = 1234;
+    double ovenTemperature = 35.0;     // °C
+    double ovenValue = 35.0;           // object 127 attribute 5, tenths on the wire
+    double ovenBoardValue = 35.0;      // object 112 attribute 42, tenths on the wire
+    std::uint8_t status = 0;
+    double ovenSetpoint = 50.0;        // °C
+};
+
+enum class InstrumentRole { PressureMeter, FlowMeter, Source, RelayBox };
+
+struct InstrumentSpec {
+    std::string link;         // device name the program opens; pty link name for benchsim
+    int silentAfter = -1;     // stops answering after this many answers; -1 never
+    double noise = 0.0;
+    double gain = 1.0;
+    std::string model;        // flow meter: "ADM2000" or "G6691A"
+    bool voltageUpper = false;  // pressure meter: upper section in volts instead of kPa
+    double temperature = 23.0;  // pressure meter: lower section when no liner is connected
+};
+
+struct FaultSpec {
+    std::vector<std::string> silentPositions;
+    int badChecksumEvery = 0;
+    int wrongGroupEvery = 0;
+    int dropConnectionAfter = 0;
+};
+
+// Jig relay outputs (bit n = output n).
+namespace jig {
+inline constexpr int kCarrierIn = 0;
+inline constexpr int kN2In = 3;
+inline constexpr int kPurgeOut = 4;
+inline constexpr int kSplitOut = 5;
+inline constexpr int kFlowMeter = 6;
+inline constexpr int kExhaust = 7;
+}  // namespace jig
+
+class Bench {
+public:
+    // A bench from its description, or nullptr with every problem in errors
+    // (each naming its place); nothing is built half way.
+    static std::unique_ptr<Bench> Load(const std::string& jsonText, Clock& clock,
+                                       std::vector<std::string>& errors);
+    static std::unique_ptr<Bench> LoadFile(const std::string& path, Clock& clock,
+                                           std::vector<std::string>& errors);
+    // The built-in description (SSL front, PTV back, FID and ECD detectors,
+    // two aux pressure modules, one aux temperature module, an AOI).
+    static std::string DefaultDescription();
+
+    ~Bench();
+
+    const std::string& Name() const { return name_; }
+
+    // Brings the physics up to the clock's time.
+    void Update();
+    // Seconds of bench time since it was made.
+    double Now() const { return elapsed_; }
+
+    // The module answering at a frame address; nullptr for an empty or a
+    // silenced position.
+    SimModule* ModuleAt(std::uint8_t address);
+    SimModule* ModuleIn(const std::string& position);
+    void NoteAddressed(std::uint8_t address);
+    // Every module to its start state (the unit rebooted).
+    void PowerOn();
+
+    UnitAttributes& Unit() { return unit_; }
+    const FaultSpec& Faults() const { return faults_; }
+    const InstrumentSpec* Instrument(InstrumentRole role) const;
+    Noise& NoiseSource() { return noise_; }
+
+    std::uint8_t JigOutputs() const { return jigOutputs_; }
+    void SetJigOutputs(std::uint8_t outputs);
+    bool JigOutput(int n) const { return (jigOutputs_ >> n) & 1; }
+    // The inlet the jig's lines and meters are connected to.
+    std::optional<Observables> ConnectedInlet() const;
+    // True values the meters see (no meter noise).
+    double PressureAtMeter() const;
+    double FlowAtMeter() const;
+    std::optional<double> LinerTemperature() const;
+
+private:
+    struct Placed {
+        std::string position;
+        std::unique_ptr<SimModule> module;
+        bool silent = false;
+        bool inlet = false;
+    };
+    struct Description;
+
+    Bench(Clock& clock, Description&& description, std::vector<std::string>& errors);
+    Surroundings SurroundingsOf(const Placed& placed) const;
+    void Step(double dt);
+    const Placed* ConnectedPlaced() const;
+
+    Clock& clock_;
+    double lastSecondsOfDay_;
+    double elapsed_ = 0.0;
+    std::string name_;
+    UnitAttributes unit_;
+    FaultSpec faults_;
+    std::map<InstrumentRole, InstrumentSpec> instruments_;
+    std::string connectedInlet_;  // "auto": the inlet addressed last
+    std::string lastInlet_;
+    double carrierSupply_ = 700.0;
+    Noise noise_;
+    std::vector<Placed> modules_;
+    std::uint8_t jigOutputs_ = 0;
+};
+
+}  // namespace benchcal::sim
