@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace benchcal {
 
 const ReportKind kReportSSL{"frmReportSSL", "SSL Test Report", "SSL test report", "report_ssl.wbt"};
@@ -48,7 +50,8 @@ const InletReportWindow* InletWindowOf(const ReportKind& kind)
     return nullptr;
 }
 
-constexpr QSize kWindowSize(900, 640);
+constexpr int kWindowHeight = 700;
+constexpr int kMaxWindowWidth = 1200;
 
 }  // namespace
 
@@ -78,8 +81,9 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     BuildMenu();
     layout->addWidget(F1Book1_);
-    setFixedSize(kWindowSize);
     RefreshView();
+    // Fixed size, wide enough for the whole report.
+    setFixedSize(std::min(F1Book1_->naturalWidth(), kMaxWindowWidth), kWindowHeight);
 
     ChooseSaveFile = [this](const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("Excel 97 workbook (*.xls)"));

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -163,6 +164,39 @@ void SheetView::refresh()
     applyColumnWidths();
 }
 
+// Text longer than its cell runs on over the empty cells to its right, as
+// in a spreadsheet.
+void SheetView::applySpans()
+{
+    clearSpans();
+    const Sheet* sheet = model_->sheet();
+    if (!sheet)
+        return;
+    sheet->forEachCell([&](const Sheet::CellView& cell) {
+        if (!cell.value.isText() || cell.format.align == HAlign::Center || cell.format.align == HAlign::Right)
+            return;
+        const QFontMetrics metrics(cellFont(cell.format, font()));
+        const int needed = metrics.horizontalAdvance(cell.value.text()) + 6;
+        int width = columnWidth(cell.col - 1);
+        int span = 1;
+        while (width < needed && cell.col + span <= model_->columnCount()
+               && sheet->value(cell.row, cell.col + span).isEmpty()) {
+            width += columnWidth(cell.col - 1 + span);
+            ++span;
+        }
+        if (span > 1)
+            setSpan(cell.row - 1, cell.col - 1, 1, span);
+    });
+}
+
+int SheetView::naturalWidth() const
+{
+    int width = verticalHeader()->sizeHint().width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        width += columnWidth(c);
+    return width;
+}
+
 void SheetView::applyColumnWidths()
 {
     const Sheet* sheet = model_->sheet();
@@ -170,6 +204,7 @@ void SheetView::applyColumnWidths()
         return;
     for (int c = 0; c < model_->columnCount(); ++c)
         setColumnWidth(c, columnPixels(sheet->columnWidth(c + 1), fontMetrics()));
+    applySpans();
 }
 
 }  // namespace benchcal::workbook

@@ -40,8 +40,12 @@ public:
     void refresh();
     SheetModel* sheetModel() const { return model_; }
 
+    // Width that shows every used column without scrolling sideways.
+    int naturalWidth() const;
+
 private:
     void applyColumnWidths();
+    void applySpans();
     SheetModel* model_;
 };
 
