@@ -71,6 +71,10 @@ bool HourglassShown() {
 
 void ShowHourglass(Clock& clock, QWidget* parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // One spinner however deep the busy work nests.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<frmWait*>(window) != nullptr && window->isVisible())
+            return;
     auto* wait = new frmWait(clock, parent);
     wait->setAttribute(Qt::WA_DeleteOnClose);
     wait->show();

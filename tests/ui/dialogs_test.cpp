@@ -165,11 +165,16 @@ TEST(WaitDialogTest, SpinsWhileBusyAndClosesOnceThePointerIsBack) {
     App();
     VirtualClock clock;
     ShowHourglass(clock, nullptr);
+    ShowHourglass(clock, nullptr);
     frmWait* wait = nullptr;
+    int shown = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("frmWait") && w->isVisible())
+        if (w->objectName() == QStringLiteral("frmWait") && w->isVisible()) {
             wait = qobject_cast<frmWait*>(w);
+            ++shown;
+        }
     ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(shown, 1) << "nested busy work shows one spinner";
     EXPECT_EQ(wait->windowTitle(), QStringLiteral("Wait...."));
     clock.Advance(5000);
     EXPECT_TRUE(wait->isVisible());
