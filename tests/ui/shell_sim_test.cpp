@@ -1,12 +1,16 @@
 // Identification, the serial numbers window and benchcal-cli unit against
 // the virtual bench.
+#include "bench/relay_box.h"
 #include "cli/cli.h"
 #include "protocol/identification.h"
 #include "protocol/instrument.h"
 #include "protocol/unit_data.h"
 #include "sim/sim_link.h"
+#include "sim/sim_serial.h"
 #include "sim/virtual_bench.h"
 #include "support/test_session.h"
+#include "ui/app_session_control.h"
+#include "ui/frmMain.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/qt_app.h"
 
@@ -88,6 +92,47 @@ TEST_F(OnTheVirtualBench, SerialNumbersWindowChecksSendsAndResets) {
     EXPECT_EQ(texts[0].rfind("Sorry the date must be 8 characters", 0), 0u);
     EXPECT_EQ(texts[1].rfind("Sorry the Serial number must be 9 characters", 0), 0u);
     EXPECT_EQ(texts[2], "Total runs zeroed!!!!!");
+}
+
+// The whole session from the main window: meters on the jig's serial
+// adapter, the bypass handshake, a look at the detectors, the end of the
+// session with the jig's inlets off and the reboot.
+TEST(MainWindowOnTheVirtualBench, OpenRunsTheSessionAndEndsItWithAReboot) {
+    App();
+    testing::TestSession s;
+    auto bench = sim::VirtualBench::Default(s.clock);
+    s.folder.Write("factory.txt", "");
+    s.folder.Write("InjdetJigConfig.cfg",
+                   "10.0.0.5\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
+    s.folder.Write("SerialPorts.cfg",
+                   "COM5=ttyBenchRelay\r\nCOM6=ttyBenchSource\r\nCOM7=ttyBenchPressure\r\nCOM8=ttyBenchFlow\r\n");
+    sim::SimSerialFactory serial(*bench);
+    AppSessionControl control(s.session, serial, [&](std::string&) -> std::unique_ptr<Link> {
+        return std::make_unique<sim::SimLink>(bench->Instrument(), s.clock);
+    });
+    std::vector<int> kinds;
+    StartedWindows windows;
+    windows.modules = [&](QWidget*) {
+        s.session.RetryCount = 2;
+        kinds = {ProbeDetectorKind(*control.Gc(), 0), ProbeDetectorKind(*control.Gc(), 1)};
+        SetJigOutput(s.session, control.Ports(), 2, true);
+    };
+    MainWindowOptions options;
+    options.codeset = [] { return std::string("UTF-8"); };
+    frmMain w(s.session, control, windows, options);
+    ASSERT_TRUE(w.Start());
+    w.show();
+    Child<QPushButton>(w, "cmd_Open")->click();
+
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+    ASSERT_EQ(s.op.MessageTexts().size(), 1u);
+    EXPECT_NE(s.op.MessageTexts()[0].find("specific bypass mode"), std::string::npos);
+    EXPECT_TRUE(w.SessionEnded());
+    EXPECT_EQ(s.session.JigOutputs, 0) << "the inlets are switched off at the end";
+    EXPECT_FALSE(s.session.CommOpen);
+    sim::SimLink again(bench->Instrument(), s.clock);
+    again.SetRemoteTCPPort(2551);
+    EXPECT_FALSE(again.Connect()) << "the GC is rebooting";
 }
 
 // The runner makes its own clock; this one keeps the bench's time.
