@@ -1,0 +1,206 @@
+#include "modules/module_positions.h"
+
+#include "core/session.h"
+
+namespace benchcal {
+
+namespace {
+
+struct PositionInfo {
+    ModulePosition position;
+    ModuleFamily family;
+    int index;
+    const char* name;
+    const char* key;
+    const char* caption;  // of the serial-number entry
+    const char* general;
+};
+
+constexpr const char* kModuleGeneral = "Please enter the serial number of the module.";
+
+constexpr std::array<PositionInfo, kModulePositions> kPositions{{
+    {ModulePosition::FrontDet, ModuleFamily::Detector, 0, "Front Det", "front-det", "Front detector Serial number",
+     "Please enter the serial number of the front detector module."},
+    {ModulePosition::BackDet, ModuleFamily::Detector, 1, "Back Det", "back-det", "Back detector Serial number",
+     "Please enter the serial number of the back detector module."},
+    {ModulePosition::FrontInj, ModuleFamily::Inlet, 0, "Front Inj", "front-inj", "Front Injector Serial number",
+     "Please enter the serial number of the front injector module."},
+    {ModulePosition::BackInj, ModuleFamily::Inlet, 1, "Back Inj", "back-inj", "Back Injector Serial number",
+     "Please enter the serial number of the back injector module."},
+    {ModulePosition::AuxP1, ModuleFamily::AuxPressure, 0, "Aux Pressure (1)", "auxp1",
+     "Aux Pressure module Serial number", kModuleGeneral},
+    {ModulePosition::AuxP2, ModuleFamily::AuxPressure, 1, "Aux Pressure (2)", "auxp2",
+     "Aux Pressure module Serial number", kModuleGeneral},
+    {ModulePosition::AuxT1, ModuleFamily::AuxTemperature, 0, "Aux Temperature (1)", "auxt1",
+     "Aux Temperature module Serial number", kModuleGeneral},
+    {ModulePosition::AuxT2, ModuleFamily::AuxTemperature, 1, "Aux Temperature (2)", "auxt2",
+     "Aux Temperature module Serial number", kModuleGeneral},
+    {ModulePosition::Aoi, ModuleFamily::Aoi, 0, "AOI", "aoi", "AOI (Analog Output) Serial number", kModuleGeneral},
+}};
+
+const PositionInfo& Info(ModulePosition position) { return kPositions[static_cast<std::size_t>(position)]; }
+
+// The digits a family's serial numbers carry from the fourth character on.
+struct SerialPattern {
+    ModuleFamily family;
+    std::array<const char*, 2> digits;  // either; nullptr when there is one
+    const char* message;
+};
+constexpr std::array<SerialPattern, 5> kSerialPatterns{{
+    {ModuleFamily::Detector, {"4", nullptr},
+     "Sorry the valid Serial number must be like '7xx4xxxxxx' and always starts with '7'"},
+    {ModuleFamily::Inlet, {"3", nullptr},
+     "Sorry the valid Serial number must be like '7xx3xxxxxx' and always starts with '7'"},
+    {ModuleFamily::AuxPressure, {"51", nullptr},
+     "Sorry the valid Serial number must be like '7xx51xxxx' and always starts with '7'"},
+    {ModuleFamily::AuxTemperature, {"50", "53"},
+     "Sorry the valid Serial number must be like '7xx50xxxx' or '7xx53xxxx' and it starts always with '7'"},
+    {ModuleFamily::Aoi, {"54", "53"},
+     "Sorry the valid Serial number must be like '7xx54xxxx' and it starts always with '7'"},
+}};
+constexpr std::size_t kMinSerialLength = 9;
+constexpr std::size_t kFamilyDigitsAt = 3;
+
+// How the task window shows one box for a kind.
+enum class Show { Design, Caption, Hidden, CaptionWithFactory, DesignWithFactory };
+struct BoxRule {
+    Show show = Show::Design;
+    const char* caption = nullptr;
+};
+using KindRules = std::array<BoxRule, kTaskBoxes>;
+
+constexpr const char* kDesignCaptions[kTaskBoxes] = {
+    "Valves leak check", "Ch1", "Ch2", "Ch3", "Ch4", "Check linearity and create report",
+    "Verify temperature control"};
+
+constexpr BoxRule kHidden{Show::Hidden};
+constexpr BoxRule kDesign{Show::Design};
+constexpr BoxRule kFactoryDesign{Show::DesignWithFactory};
+constexpr BoxRule Cap(const char* caption) { return {Show::Caption, caption}; }
+constexpr BoxRule FactoryCap(const char* caption) { return {Show::CaptionWithFactory, caption}; }
+
+struct KindEntry {
+    int kind;
+    KindRules rules;
+};
+
+constexpr KindRules kSslRules{kDesign, Cap("Pressure Calibration"), Cap("Split Flow Calibration"),
+                              Cap("Purge Flow Calibration"), kHidden, kDesign, kDesign};
+constexpr std::array<KindEntry, 3> kInletRules{{
+    {4, {kDesign, Cap("Pressure Calibration"), Cap("Split Flow Calibration"), Cap("Purge Flow Calibration"),
+         FactoryCap("Temperature Calibration"), kDesign, kDesign}},
+    {102, {kDesign, Cap("Pressure Calibration"), Cap("Split Flow Calibration"), kHidden, kHidden, kDesign,
+           kDesign}},
+    {1, kSslRules},
+}};
+
+constexpr std::array<KindEntry, 7> kDetectorRules{{
+    {1, {kFactoryDesign, Cap("Hydrogen Gas Calibration"), Cap("Air Gas Calibration"),
+         Cap("N2 Make-up Gas Calibration"), FactoryCap("A/D fitting Calibration"), kDesign, kDesign}},
+    {4, {kFactoryDesign, Cap("Hydrogen Gas Calibration"), Cap("Air Gas Calibration"),
+         Cap("N2 Make-up Gas Calibration"), FactoryCap("A/D Fitting Calibration"), kDesign, kDesign}},
+    {2, {kFactoryDesign, kHidden, kHidden, Cap("N2 Make-Up Gas Calibration)"),
+         FactoryCap("A/D Fitting Calibration"), kDesign, kDesign}},
+    {3, {kFactoryDesign, kHidden, kHidden, Cap("Helium Gas Calibration"), kHidden, kDesign, kDesign}},
+    {5, {kFactoryDesign, Cap("Hydrogen Gas Calibration"), Cap("Air Gas Calibration"), kHidden,
+         FactoryCap("A/D fitting Calibration"), kDesign, kDesign}},
+    {7, {kHidden, kHidden, kHidden, kHidden, FactoryCap("A/D fitting Calibration"), kFactoryDesign, kDesign}},
+    {8, {kFactoryDesign, Cap("Gas 1 Calibration"), Cap("Gas 2 Calibration"), Cap("Gas 3 Calibration"), kHidden,
+         kDesign, kDesign}},
+}};
+
+constexpr KindRules kAuxPressureRules{kDesign, Cap("Pressure Channel 1"), Cap("Pressure Channel 2"),
+                                      Cap("Pressure Channel 3"), kHidden, kDesign, kHidden};
+
+TaskBoxes Apply(const KindRules& rules, bool factory) {
+    TaskBoxes boxes;
+    for (int i = 0; i < kTaskBoxes; ++i) {
+        const BoxRule& rule = rules[static_cast<std::size_t>(i)];
+        TaskBox& box = boxes[static_cast<std::size_t>(i)];
+        const bool withCaption = rule.show == Show::Caption || rule.show == Show::CaptionWithFactory;
+        box.caption = withCaption ? rule.caption : kDesignCaptions[i];
+        switch (rule.show) {
+        case Show::Hidden: box.visible = false; break;
+        case Show::CaptionWithFactory:
+        case Show::DesignWithFactory: box.visible = factory; break;
+        default: box.visible = true; break;
+        }
+    }
+    return boxes;
+}
+
+template <std::size_t N>
+const KindRules* RulesOf(const std::array<KindEntry, N>& table, int kind) {
+    for (const KindEntry& entry : table)
+        if (entry.kind == kind)
+            return &entry.rules;
+    return nullptr;
+}
+
+}  // namespace
+
+ModuleFamily FamilyOf(ModulePosition position) { return Info(position).family; }
+int IndexOf(ModulePosition position) { return Info(position).index; }
+std::string PositionName(ModulePosition position) { return Info(position).name; }
+
+std::optional<ModulePosition> PositionFromKey(const std::string& key) {
+    for (const PositionInfo& info : kPositions)
+        if (key == info.key)
+            return info.position;
+    return std::nullopt;
+}
+
+ValueRequest SerialNumberRequest(ModulePosition position, const std::string& current) {
+    ValueRequest request;
+    request.initial = current;
+    request.caption = Info(position).caption;
+    request.generalLabel = Info(position).general;
+    request.inputLabel = "Serial number:";
+    request.unit = "";
+    request.check = InputCheck::Text;
+    request.maxLength = 12;
+    return request;
+}
+
+std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::string& trimmed) {
+    for (const SerialPattern& pattern : kSerialPatterns) {
+        if (pattern.family != family)
+            continue;
+        if (trimmed.size() < kMinSerialLength || trimmed.front() != '7')
+            return std::string(pattern.message);
+        const std::string_view familyDigits = std::string_view(trimmed).substr(kFamilyDigitsAt);
+        for (const char* digits : pattern.digits)
+            if (digits != nullptr && familyDigits.starts_with(digits))
+                return std::nullopt;
+        return std::string(pattern.message);
+    }
+    return std::nullopt;
+}
+
+TaskBoxes TaskBoxesForInlet(int kind, bool factory) {
+    const KindRules* rules = RulesOf(kInletRules, kind);
+    return Apply(rules != nullptr ? *rules : kSslRules, factory);
+}
+
+TaskBoxes TaskBoxesForDetector(int kind, bool factory) {
+    const KindRules* rules = RulesOf(kDetectorRules, kind);
+    return rules != nullptr ? Apply(*rules, factory) : Apply(KindRules{}, factory);
+}
+
+TaskBoxes TaskBoxesForAuxPressure() { return Apply(kAuxPressureRules, true); }
+
+TaskTicks InitialTicks(const Session& session, const TaskBoxes& boxes) {
+    TaskTicks ticks{};
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        ticks[i] = boxes[i].visible && session.TaskSelection[i];
+    return ticks;
+}
+
+void WriteBackTicks(Session& session, const TaskBoxes& boxes, const TaskTicks& ticks, bool cancelled) {
+    if (cancelled)
+        return;
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        session.TaskSelection[i] = boxes[i].visible && ticks[i];
+}
+
+}  // namespace benchcal

@@ -1,0 +1,64 @@
+#pragma once
+// The positions of the modules window, their families, and the rules that
+// go with a family: serial-number prompts and patterns, and the task
+// window's boxes per module kind.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/operator.h"
+
+namespace benchcal {
+
+struct Session;
+
+enum class ModulePosition { FrontDet, BackDet, FrontInj, BackInj, AuxP1, AuxP2, AuxT1, AuxT2, Aoi };
+inline constexpr int kModulePositions = 9;
+inline constexpr std::array<ModulePosition, kModulePositions> kAllPositions{
+    ModulePosition::FrontDet, ModulePosition::BackDet, ModulePosition::FrontInj,
+    ModulePosition::BackInj,  ModulePosition::AuxP1,   ModulePosition::AuxP2,
+    ModulePosition::AuxT1,    ModulePosition::AuxT2,   ModulePosition::Aoi};
+
+enum class ModuleFamily { Detector, Inlet, AuxPressure, AuxTemperature, Aoi };
+
+ModuleFamily FamilyOf(ModulePosition position);
+// The side (0 front, 1 back) or module index of the position.
+int IndexOf(ModulePosition position);
+// "Front Det", "Back Det", "Front Inj", "Back Inj", "Aux Pressure (1)", …,
+// "AOI".
+std::string PositionName(ModulePosition position);
+// The position a short name (front-det, back-inj, auxp1, auxt2, aoi, …)
+// stands for.
+std::optional<ModulePosition> PositionFromKey(const std::string& key);
+
+// The entry dialog that asks for a position's serial number.
+ValueRequest SerialNumberRequest(ModulePosition position, const std::string& current);
+
+// The refusal message for a serial number (trimmed), nothing when the
+// family accepts it: at least nine characters, a leading "7" and the
+// family's digits at the fourth (and fifth) character.
+std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::string& trimmed);
+
+// The seven boxes of the task window: box i shows TaskSelection entry i.
+inline constexpr int kTaskBoxes = 7;
+struct TaskBox {
+    bool visible = true;
+    std::string caption;
+};
+using TaskBoxes = std::array<TaskBox, kTaskBoxes>;
+using TaskTicks = std::array<bool, kTaskBoxes>;
+
+// The boxes prepared for an inlet kind, a detector kind or an auxiliary
+// pressure module; factory is UseFactoryMeters.
+TaskBoxes TaskBoxesForInlet(int kind, bool factory);
+TaskBoxes TaskBoxesForDetector(int kind, bool factory);
+TaskBoxes TaskBoxesForAuxPressure();
+
+// The ticks the window starts with: the session's selection, hidden boxes
+// unticked.
+TaskTicks InitialTicks(const Session& session, const TaskBoxes& boxes);
+// On closing: the ticks become the selection only when not cancelled;
+// hidden boxes count as unticked.
+void WriteBackTicks(Session& session, const TaskBoxes& boxes, const TaskTicks& ticks, bool cancelled);
+
+}  // namespace benchcal
