@@ -41,13 +41,18 @@ std::string Address(const Session& session) {
     return session.InstrumentAddress + ":" + session.InstrumentPort;
 }
 
+bool Open(Context& ctx, bool handshake) {
+    if (ctx.OpenSession(handshake))
+        return true;
+    ctx.err << "cannot open the session with " << Address(ctx.session) << "\n";
+    return false;
+}
+
 int RunOpen(Context& ctx, const Args& args) {
     if (!args.empty())
         return UsageError(ctx, Command("open"), "takes no arguments");
-    if (!ctx.OpenSession(true)) {
-        ctx.err << "cannot open the session with " << Address(ctx.session) << "\n";
+    if (!Open(ctx, true))
         return kExitUsage;
-    }
     ctx.out << "open " << Address(ctx.session) << "\n";
     return kExitOk;
 }
@@ -74,10 +79,8 @@ int RunTx(Context& ctx, const Args& args) {
     }
     if (templates.empty())
         return UsageError(ctx, self, "needs at least one template");
-    if (!ctx.OpenSession(handshake)) {
-        ctx.err << "cannot open the session with " << Address(ctx.session) << "\n";
+    if (!Open(ctx, handshake))
         return kExitUsage;
-    }
     for (const std::string& templ : templates) {
         std::string command = back ? ApplySide(templ) : templ;
         ctx.session.ReplyFormat = static_cast<int>(format);
@@ -96,7 +99,7 @@ int BoardRead(Context& ctx, const Args& args) {
     long attribute = 0;
     if (args.size() != 3 || !ParseInt(args[1], 0, 255, object) || !ParseInt(args[2], 0, 255, attribute))
         return UsageError(ctx, Command("board"), "read needs OBJ and ATTR from 0 to 255");
-    if (!ctx.OpenSession(false))
+    if (!Open(ctx, false))
         return kExitUsage;
     std::string reply;
     if (ctx.Gc()->BoardTransaction(BuildReadFrame(static_cast<int>(object), static_cast<int>(attribute)),
@@ -119,7 +122,7 @@ int BoardWrite(Context& ctx, const Args& args) {
                   std::numeric_limits<std::uint32_t>::max(), value))
         return UsageError(ctx, Command("board"),
                           "write needs OBJ and ATTR from 0 to 255, SIZE from 1 to 4 and a 32-bit VALUE");
-    if (!ctx.OpenSession(false))
+    if (!Open(ctx, false))
         return kExitUsage;
     const BoardWriteItem item{static_cast<int>(object), static_cast<int>(attribute),
                               static_cast<int>(size), static_cast<std::uint32_t>(value)};
@@ -143,7 +146,7 @@ int RunBoard(Context& ctx, const Args& args) {
 int RunEnd(Context& ctx, const Args& args) {
     if (!args.empty())
         return UsageError(ctx, Command("end"), "takes no arguments");
-    if (!ctx.OpenSession(false))
+    if (!Open(ctx, false))
         return kExitUsage;
     if (ctx.BootLoaderPort()) {
         if (!ctx.Gc()->RunMain()) {
