@@ -141,7 +141,7 @@ ModuleEntry ReadModuleHead(const JsonReader& r, const std::vector<ModuleEntry>& 
     if (entry.serial.size() > kSerialLength)
         r.ErrorAt("serial", "longer than 12 characters");
     entry.name = r.Text("name", info ? std::string(info->defaultName) : "");
-    if (entry.name.empty() || entry.name.size() > 32)
+    if (info && (entry.name.empty() || entry.name.size() > 32))
         r.ErrorAt("name", "must have 1 to 32 characters");
     if (family && position)
         entry.address = static_cast<std::uint8_t>(info->baseAddress + position->side);
