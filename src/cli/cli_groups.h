@@ -7,7 +7,8 @@
 
 #define BENCHCAL_CLI_GROUPS(GROUP) \
     GROUP(Link) \
-    GROUP(Unit)
+    GROUP(Unit) \
+    GROUP(Table)
 
 namespace benchcal::cli {
 
