@@ -85,11 +85,11 @@ const MeterPorts::Slot* MeterPorts::Valid(int port) const {
     return port >= 0 && port < kMeterPortCount ? &slots_[port] : nullptr;
 }
 
-bool MeterPorts::Open(const Session& session, std::string& error) {
+bool MeterPorts::Open(const Session& session, std::string& error, MeterPortSet wanted) {
     CloseAll();
     const auto plan = PlanMeterPorts(session);
     for (int port = 0; port < kMeterPortCount; ++port) {
-        if (!plan[port].used)
+        if (!plan[port].used || (wanted & OnlyPort(port)) == 0)
             continue;
         Slot& slot = slots_[port];
         slot.com = plan[port].com;
@@ -173,9 +173,9 @@ std::string MeterPorts::LostReason(int port) const {
     return slot ? slot->lostReason : std::string();
 }
 
-bool OpenMeterPorts(Session& session, MeterPorts& ports) {
+bool OpenMeterPorts(Session& session, MeterPorts& ports, MeterPortSet wanted) {
     std::string error;
-    if (!ports.Open(session, error)) {
+    if (!ports.Open(session, error, wanted)) {
         session.op.Ask({error, session.ModeTitle, Buttons::Ok, Icon::Critical});
         return false;
     }

@@ -22,6 +22,10 @@ enum MeterPort : int {
     kOvenMeterPort = 0,
 };
 inline constexpr int kMeterPortCount = 4;
+// A set of the four ports, bit n = port n.
+using MeterPortSet = unsigned;
+inline constexpr MeterPortSet kAllMeterPorts = 0xF;
+inline constexpr MeterPortSet OnlyPort(int port) { return 1u << port; }
 
 // What one port is set to before it is opened.
 struct PortPlan {
@@ -38,9 +42,10 @@ public:
     MeterPorts(const MeterPorts&) = delete;
     MeterPorts& operator=(const MeterPorts&) = delete;
 
-    // Opens the ports of the working mode in order; false with the message
-    // for the operator when one fails (the ones before it stay open).
-    bool Open(const Session& session, std::string& error);
+    // Opens the ports of the working mode in order (of those in `wanted`:
+    // a tool that drives one instrument opens only its port); false with the
+    // message for the operator when one fails (the ones before it stay open).
+    bool Open(const Session& session, std::string& error, MeterPortSet wanted = kAllMeterPorts);
     void CloseAll();
 
     bool IsOpen(int port) const;
@@ -80,7 +85,7 @@ std::string PortOpenErrorText(const Session& session, int com, const std::string
 
 // Opens the ports of the working mode; on success CommOpen becomes true. A
 // failure shows the error box and leaves CommOpen as it was.
-bool OpenMeterPorts(Session& session, MeterPorts& ports);
+bool OpenMeterPorts(Session& session, MeterPorts& ports, MeterPortSet wanted = kAllMeterPorts);
 void CloseMeterPorts(Session& session, MeterPorts& ports);
 
 // Empties the port's input and returns what was waiting.

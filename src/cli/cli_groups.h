@@ -8,7 +8,7 @@
 #define BENCHCAL_CLI_GROUPS(GROUP) \
     GROUP(Link) \
     GROUP(Unit) \
-    GROUP(Table)
+    GROUP(Bench)
 
 namespace benchcal::cli {
 

@@ -49,8 +49,9 @@ TEST(FlowReplyTest, ReadsTheFirstCompleteLineOrTheTokenBetweenBlanks) {
     for (const auto& c : cases) {
         double value = -999;
         EXPECT_EQ(ParseFlowReply(c.text, c.kind, value), c.verdict) << c.text;
-        if (c.verdict == FlowReply::Value)
+        if (c.verdict == FlowReply::Value) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
     }
 }
 
@@ -248,9 +249,10 @@ TEST_F(FlowZeroTest, BoundaryOfTheTolerance) {
     for (const auto& c : cases) {
         Streams({c.reading});
         EXPECT_EQ(CheckFlowZero(s, ports), c.result) << c.reading;
-        if (c.result != 0)
+        if (c.result != 0) {
             EXPECT_EQ(s.StatusText,
                       "The Flow meter zero is out of tolerance (max alowed is 0.4 ml/min)");
+        }
     }
 }
 

@@ -50,8 +50,9 @@ TEST(PclReplyTest, ReadsTheTaggedFieldAndRejectsShortUntaggedOrGarbledReplies) {
     for (const auto& c : cases) {
         double value = -999;
         EXPECT_EQ(ParsePclReply(c.reply, c.quantity, value), c.verdict) << c.reply;
-        if (c.verdict == PclReply::Value)
+        if (c.verdict == PclReply::Value) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.reply;
+        }
     }
 }
 

@@ -1,0 +1,270 @@
+// The bench instruments: meter readings, the jig's relay outputs and the
+// current/voltage source, on the ports and with the factory-meter setting of
+// the configuration. --port N=DEVICE points COM N at another device for the
+// run.
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "bench/current_source.h"
+#include "bench/flow_meter.h"
+#include "bench/manual_entry.h"
+#include "bench/meter_ports.h"
+#include "bench/pcl_meter.h"
+#include "bench/qserialport_channel.h"
+#include "bench/relay_box.h"
+#include "cli/cli_groups.h"
+#include "core/numtext.h"
+#include "core/services.h"
+
+namespace benchcal::cli {
+
+namespace {
+
+int RunMeter(Context& ctx, const Args& args);
+int RunJig(Context& ctx, const Args& args);
+int RunSource(Context& ctx, const Args& args);
+
+constexpr CliCommand kCommands[] = {
+    {"meter", "[--port N=DEVICE]... pressure|temperature|voltage|flow|flow-averaged|oven",
+     "one reading of a bench meter (typed by the operator when factory meters are off)",
+     RunMeter},
+    {"jig", "[--port N=DEVICE]... OUTPUT on|off | show",
+     "switch one relay output (0 to 7) of the jig, or show the eight outputs", RunJig},
+    {"source", "[--port N=DEVICE]... current PA | voltage V | off | check",
+     "drive the current/voltage source: set and switch on, switch off, or check that it answers",
+     RunSource},
+};
+
+const CliCommand& Command(std::string_view name) {
+    for (const CliCommand& command : kCommands)
+        if (command.name == name)
+            return command;
+    return kCommands[0];
+}
+
+// Serial ports deliver through notifiers, which need an application object;
+// a run that has none gets one for as long as the command lasts.
+class EventLoopScope {
+public:
+    EventLoopScope() {
+        if (QCoreApplication::instance() == nullptr)
+            app_.emplace(argc_, argv_);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[13] = "benchcal-cli";
+    char* argv_[2] = {name_, nullptr};
+    std::optional<QCoreApplication> app_;
+};
+
+// Takes the --port options out of the arguments into the session's COM
+// mapping; false with the reason on a malformed one.
+bool TakePortOptions(Args& args, Session& session, std::string& error) {
+    Args rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--port") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+        const auto eq = value.find('=');
+        long com = 0;
+        if (eq == std::string::npos || eq + 1 >= value.size() ||
+            !ParseInt(std::string_view(value).substr(0, eq), 1, 99, com)) {
+            error = "--port needs N=DEVICE with N from 1 to 99";
+            return false;
+        }
+        session.ComDevices[static_cast<int>(com)] = value.substr(eq + 1);
+    }
+    args = std::move(rest);
+    return true;
+}
+
+std::string Lines(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
+// The ports of the working mode, opened for one command.
+class BenchPorts {
+public:
+    explicit BenchPorts(Session& session) : session_(session), ports_(factory_) {}
+    ~BenchPorts() { CloseMeterPorts(session_, ports_); }
+    // Only the port of the instrument the command drives.
+    bool Open(int port) { return OpenMeterPorts(session_, ports_, OnlyPort(port)); }
+    MeterPorts& Ports() { return ports_; }
+
+private:
+    Session& session_;
+    QSerialPortChannelFactory factory_;
+    MeterPorts ports_;
+};
+
+struct MeterKind {
+    std::string_view name;
+    std::string_view unit;
+    bool (*read)(Session&, MeterPorts&, double&);
+    int port;
+    bool ovenPort;  // read on the oven meter's own port, always from the meter
+};
+
+constexpr MeterKind kMeters[] = {
+    {"pressure", "kPa", ReadPressure, kPclPort, false},
+    {"temperature", "C", ReadTemperature, kPclPort, false},
+    {"voltage", "V", ReadVoltage, kPclPort, false},
+    {"flow", "ml/min", ReadFlow, kFlowMeterPort, false},
+    {"flow-averaged", "ml/min", ReadFlowAveraged, kFlowMeterPort, false},
+    {"oven", "C", ReadOvenCalibrationMeter, kOvenMeterPort, true},
+};
+
+int RunMeter(Context& ctx, const Args& given) {
+    const CliCommand& self = Command("meter");
+    Args args = given;
+    std::string error;
+    if (!TakePortOptions(args, ctx.session, error))
+        return UsageError(ctx, self, error);
+    if (args.size() != 1)
+        return UsageError(ctx, self, "needs one meter");
+    const auto kind = std::find_if(std::begin(kMeters), std::end(kMeters),
+                                   [&](const MeterKind& m) { return m.name == args[0]; });
+    if (kind == std::end(kMeters))
+        return UsageError(ctx, self, "unknown meter " + args[0]);
+
+    EventLoopScope loop;
+    Session& s = ctx.session;
+    // The oven's meter sits on a port of its own, opened as in oven mode.
+    if (kind->ovenPort)
+        s.ModulesMode = false;
+    BenchPorts ports(s);
+    if ((kind->ovenPort || s.UseFactoryMeters) && !ports.Open(kind->port))
+        return kExitUsage;
+    double value = 0;
+    if (!kind->read(s, ports.Ports(), value)) {
+        ctx.err << Lines(s.MeterErrorText) << "\n";
+        return kExitFailed;
+    }
+    ctx.out << PlainNumber(value) << " " << kind->unit << "\n";
+    return kExitOk;
+}
+
+// Needs factory meters: without them the procedures drive no instrument.
+bool FactoryMetersOn(Context& ctx) {
+    if (ctx.session.UseFactoryMeters)
+        return true;
+    ctx.err << "factory meters are off in the configuration: nothing is sent\n";
+    return false;
+}
+
+void PrintOutputs(Context& ctx, int outputs) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", outputs & 0xFF);
+    ctx.out << hex << "\n";
+    for (int n = 0; n < 8; ++n)
+        ctx.out << n << ((outputs >> n) & 1 ? " on" : " off") << "\n";
+}
+
+int RunJig(Context& ctx, const Args& given) {
+    const CliCommand& self = Command("jig");
+    Args args = given;
+    std::string error;
+    if (!TakePortOptions(args, ctx.session, error))
+        return UsageError(ctx, self, error);
+    long output = 0;
+    const bool show = args.size() == 1 && args[0] == "show";
+    if (!show && (args.size() != 2 || !ParseInt(args[0], 0, 7, output) ||
+                  (args[1] != "on" && args[1] != "off")))
+        return UsageError(ctx, self, "needs OUTPUT (0 to 7) and on or off, or show");
+    if (!FactoryMetersOn(ctx))
+        return kExitFailed;
+
+    EventLoopScope loop;
+    Session& s = ctx.session;
+    s.ModulesMode = true;
+    BenchPorts ports(s);
+    if (!ports.Open(kRelayBoxPort))
+        return kExitUsage;
+    // The box keeps its outputs between runs: start from what it reports,
+    // so switching one output leaves the others as they are.
+    std::string answer;
+    const bool answered = ReadJigOutputs(s, ports.Ports(), answer);
+    const std::optional<int> current = ParseJigAnswer(answer);
+    if (current)
+        s.JigOutputs = *current;
+    if (show) {
+        if (!current) {
+            ctx.err << (answered ? "the relay box gave no readable answer\n"
+                                 : "the relay box does not answer\n");
+            return kExitFailed;
+        }
+        PrintOutputs(ctx, *current);
+        return kExitOk;
+    }
+    if (!SetJigOutput(s, ports.Ports(), static_cast<int>(output), args[1] == "on")) {
+        ctx.err << kRelayBoxErrorText << "\n";
+        return kExitFailed;
+    }
+    PrintOutputs(ctx, s.JigOutputs);
+    return kExitOk;
+}
+
+int RunSource(Context& ctx, const Args& given) {
+    const CliCommand& self = Command("source");
+    Args args = given;
+    std::string error;
+    if (!TakePortOptions(args, ctx.session, error))
+        return UsageError(ctx, self, error);
+    const std::string what = args.empty() ? "" : args[0];
+    double value = 0;
+    const bool setting = what == "current" || what == "voltage";
+    if (setting ? args.size() != 2 || !ParseReading(args[1], value)
+                : args.size() != 1 || (what != "off" && what != "check"))
+        return UsageError(ctx, self, "needs current PA, voltage V, off or check");
+    if (!FactoryMetersOn(ctx))
+        return kExitFailed;
+
+    EventLoopScope loop;
+    Session& s = ctx.session;
+    s.ModulesMode = true;
+    BenchPorts ports(s);
+    if (!ports.Open(kSourcePort))
+        return kExitUsage;
+    MeterPorts& p = ports.Ports();
+    if (what == "check") {
+        if (!ResetSource(s, p)) {
+            ctx.err << ErrorStatusText(5) << "\n";
+            return kExitFailed;
+        }
+        ctx.out << "source answers\n";
+        return kExitOk;
+    }
+    bool sent = false;
+    std::string done;
+    if (what == "current") {
+        sent = SetSourceCurrent(s, p, value) && SetSourceOutput(s, p, true);
+        done = "current " + SourceCurrentText(value) + " A on";
+    } else if (what == "voltage") {
+        sent = SetSourceVoltage(s, p, value) && SetSourceOutput(s, p, true);
+        done = "voltage " + SourceVoltageText(value) + " V on";
+    } else {
+        sent = SetSourceOutput(s, p, false);
+        done = "off";
+    }
+    if (!sent) {
+        ctx.err << "the source's port took no command\n";
+        return kExitFailed;
+    }
+    ctx.out << done << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+std::span<const CliCommand> BenchCommands() { return kCommands; }
+
+}  // namespace benchcal::cli
