@@ -8,7 +8,8 @@
 #define BENCHCAL_CLI_GROUPS(GROUP) \
     GROUP(Link) \
     GROUP(Unit) \
-    GROUP(Bench)
+    GROUP(Bench) \
+    GROUP(Table)
 
 namespace benchcal::cli {
 
