@@ -1,6 +1,8 @@
-// The modules window's logic against modules in process: the scan and its
-// prompts, the commands each position offers, the busy rules, the task
-// selection, serial-number edits, the offset menus and the keep-alive.
+// The modules window's logic against modules in process, for what the
+// virtual bench does not model (an auxiliary temperature module, modules
+// that refuse a serial number, failing uploads): the scan's prompts, the
+// commands each position offers, the busy rules, the task selection,
+// serial-number edits, the offset menus and the keep-alive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,78 +86,6 @@ struct ModulesFixture : ::testing::Test {
         return window->Command(position, command).enabled;
     }
 };
-
-TEST_F(ModulesFixture, OnlyABackFpdAndAFrontPtv) {
-    s.peer.Plug(kFpd + 1, "FPD", "712401111");
-    s.peer.Plug(kPtv, "PTV", "712301112");
-    window->Scan();
-
-    EXPECT_EQ(At(ModulePosition::FrontDet).name, "- Empty -");
-    EXPECT_EQ(At(ModulePosition::BackDet).name, "FPD");
-    EXPECT_EQ(At(ModulePosition::FrontInj).name, "PTV");
-    EXPECT_EQ(At(ModulePosition::BackInj).name, "- Empty -");
-    EXPECT_EQ(At(ModulePosition::BackDet).serial, "712401111");
-    EXPECT_EQ(At(ModulePosition::FrontInj).serial, "712301112");
-    EXPECT_EQ(s.session.BackDetKind, 5);
-    EXPECT_EQ(s.session.FrontInletKind, 4);
-
-    for (ModulePosition position : kAllPositions)
-        for (ModuleCommand command : {ModuleCommand::Validate, ModuleCommand::Calibrate, ModuleCommand::EditSerial,
-                                      ModuleCommand::Manual, ModuleCommand::ShowAD}) {
-            const bool expected = (position == ModulePosition::BackDet) ||
-                                  (position == ModulePosition::FrontInj && command != ModuleCommand::ShowAD);
-            EXPECT_EQ(Enabled(position, command), expected)
-                << PositionName(position) << " command " << static_cast<int>(command);
-        }
-    EXPECT_TRUE(window->OffsetMenu(1).enabled);
-    EXPECT_FALSE(window->OffsetMenu(2).enabled);
-    EXPECT_FALSE(window->OffsetMenu(3).enabled);
-    EXPECT_TRUE(window->OffsetMenu(4).enabled);
-    // The auxiliary frames stay hidden when nothing answers there.
-    EXPECT_FALSE(window->Command(ModulePosition::AuxP1, ModuleCommand::Validate).visible);
-    EXPECT_FALSE(At(ModulePosition::Aoi).shown);
-}
-
-TEST_F(ModulesFixture, BackDetectorIsProbedInOrderAtTheBackAddresses) {
-    s.peer.Plug(kFpd + 1, "FPD");
-    window->Scan();
-    std::vector<int> asked = s.peer.NameQueries();
-    // A silent address is asked once for each attempt.
-    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
-    // Front position: every detector address; back position: up to the FPD.
-    const std::vector<int> detectors(asked.begin(), asked.begin() + 12);
-    EXPECT_EQ(detectors, (std::vector<int>{0x02, 0x04, 0x08, 0x06, 0x0A, 0x0C, 0x0E, 0x03, 0x05, 0x09, 0x07, 0x0B}));
-}
-
-TEST_F(ModulesFixture, ScanRunsOnASmallRetryBudgetAndLeavesALargerOne) {
-    s.session.RetryCount = 5;
-    s.peer.Plug(kFid, "FID", "712401234");
-    window->Scan();
-    ASSERT_FALSE(retryCounts.empty());
-    EXPECT_TRUE(std::all_of(retryCounts.begin(), retryCounts.end(), [](int n) { return n == 2; }));
-    EXPECT_EQ(s.session.RetryCount, 7);
-    EXPECT_EQ(s.session.StatusText, "");
-    // A silent address (here the back FID's) costs two attempts, not five.
-    const auto silentBack = std::count_if(s.peer.Sent().begin(), s.peer.Sent().end(),
-                                          [](const SentCommand& c) { return c.address == kFid + 1; });
-    EXPECT_EQ(silentBack, 2);
-}
-
-TEST_F(ModulesFixture, FirstSerialNumberOfAnInletUploadsItsDefaultTables) {
-    s.session.UseFactoryMeters = true;
-    PlugInletTables();
-    s.peer.Plug(kSsl + 1, "SSL");
-    s.op.Type("712301234");
-    window->Scan();
-
-    ASSERT_EQ(s.op.History().size(), 1U);
-    EXPECT_EQ(s.op.History()[0].request.caption, "Back Injector Serial number");
-    EXPECT_EQ(s.peer.At(kSsl + 1)->Get(0x10, 0x03), TextToHex("712301234   "));
-    EXPECT_EQ(TableWrites(kSsl + 1), 48);
-    EXPECT_EQ(s.session.CurrentSide, 1);
-    EXPECT_EQ(At(ModulePosition::BackInj).serial, "712301234");
-    EXPECT_EQ(At(ModulePosition::BackInj).name, "SSL");
-}
 
 TEST_F(ModulesFixture, NewSerialNamingAGsvUploadsNoSslTables) {
     s.session.UseFactoryMeters = true;
