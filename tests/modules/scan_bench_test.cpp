@@ -93,8 +93,9 @@ TEST(ScanOnTheVirtualBench, RetryCountIsTwoDuringTheScanAndSevenAfter) {
     EXPECT_TRUE(std::all_of(b.retryCounts.begin(), b.retryCounts.end(), [](int n) { return n == 2; }));
     EXPECT_EQ(b.s.session.RetryCount, 7);
     EXPECT_EQ(b.s.session.StatusText, "");
-    // A silent address costs two attempts.
-    EXPECT_EQ(b.s.link->Count(0x21, 0x10, 0x01), 2);  // no SSL-type inlet at the back
+    // No SSL-type inlet at the back: each of the two inlet probes there
+    // costs two attempts.
+    EXPECT_EQ(b.s.link->Count(0x21, 0x10, 0x01), 2 * 2);
 }
 
 TEST(ScanOnTheVirtualBench, DefaultBenchShowsEveryModuleItHas) {
