@@ -87,6 +87,9 @@ bool ReadFactoryFlow(Session& session, MeterPorts& ports, double& flow) {
     bool unexpected = false;
     for (int attempt = 0; session.CommOpen && attempt < std::max(1, session.RetryCount);
          ++attempt) {
+        // The meter is only listened to, so nothing else would open it again.
+        if (!ports.EnsureOpen(kFlowMeterPort))
+            continue;
         PortRead(ports, kFlowMeterPort);
         const std::string text = PortCollect(session, ports, kFlowMeterPort, waitMs);
         double reading = 0;
@@ -96,8 +99,6 @@ bool ReadFactoryFlow(Session& session, MeterPorts& ports, double& flow) {
             return true;
         }
         unexpected = verdict == FlowReply::Unexpected;
-        if (!ports.IsOpen(kFlowMeterPort) && !ports.LostReason(kFlowMeterPort).empty())
-            break;
     }
     session.MeterErrorText =
         std::string(kFlowFailure) + "\r" + (unexpected ? kFlowUnexpected : kFlowNoReply);

@@ -150,18 +150,25 @@ std::string MeterPorts::Read(int port) {
     return bytes;
 }
 
-bool MeterPorts::Write(int port, std::string_view bytes) {
+bool MeterPorts::EnsureOpen(int port) {
     Slot* slot = Valid(port);
     if (slot == nullptr || !slot->channel)
         return false;
-    if (!slot->channel->IsOpen()) {
-        std::string reason;
-        if (!slot->channel->Open(slot->device, slot->settings, reason)) {
-            slot->lostReason = "COMM" + Str(slot->com) + " lost. " + reason;
-            return false;
-        }
-        slot->lostReason.clear();
+    if (slot->channel->IsOpen())
+        return true;
+    std::string reason;
+    if (!slot->channel->Open(slot->device, slot->settings, reason)) {
+        slot->lostReason = "COMM" + Str(slot->com) + " lost. " + reason;
+        return false;
     }
+    slot->lostReason.clear();
+    return true;
+}
+
+bool MeterPorts::Write(int port, std::string_view bytes) {
+    if (!EnsureOpen(port))
+        return false;
+    Slot* slot = Valid(port);
     const bool sent = slot->channel->Write(bytes);
     if (!slot->channel->IsOpen())
         NoteLoss(*slot);

@@ -55,9 +55,11 @@ public:
     // Everything waiting on the port (at most kMaxKeptBytes; the rest is
     // drained and dropped). Empty for a closed port.
     std::string Read(int port);
-    // True when every byte went out. A port whose device went away is opened
-    // again once first, so a meter plugged back in works without a restart.
+    // True when every byte went out. A lost port is opened again first.
     bool Write(int port, std::string_view bytes);
+    // True when the port is open; a port whose device went away is opened
+    // again once, so a meter plugged back in works without a restart.
+    bool EnsureOpen(int port);
     // Why the port was lost, naming its COM number and device; empty when not.
     std::string LostReason(int port) const;
 

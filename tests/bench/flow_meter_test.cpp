@@ -157,14 +157,21 @@ TEST_F(FlowMeterTest, BadStreamsEndInAnErrorWithoutHanging) {
     }
 }
 
-TEST_F(FlowMeterTest, AMeterThatGoesAwayStopsTheRetriesAndSaysSo) {
+TEST_F(FlowMeterTest, AMeterThatGoesAwayIsReportedAndListenedToAgainWhenBack) {
     Streams({10});
     Flow().vanishAfterReads = Flow().reads + 3;
     double flow = 0;
     const auto start = t.clock.ElapsedMs();
     EXPECT_FALSE(ReadFlow(s, ports, flow));
+    // The attempts after the loss fail at once instead of waiting out their time.
     EXPECT_LT(t.clock.ElapsedMs() - start, 2000);
     EXPECT_THAT(s.MeterErrorText, HasSubstr("COMM 8 lost"));
+    EXPECT_THAT(s.MeterErrorText, HasSubstr("/dev/ttyUSB7"));
+
+    Flow().present = true;
+    Flow().vanishAfterReads = -1;
+    ASSERT_TRUE(ReadFlow(s, ports, flow));
+    EXPECT_DOUBLE_EQ(flow, 10);
 }
 
 TEST_F(FlowMeterTest, ManualFlowEntry) {
