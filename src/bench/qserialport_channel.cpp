@@ -20,6 +20,9 @@ namespace {
 constexpr int kMaxReadsPerPoll = 64;
 // A few bytes to a serial port leave at once; a port that takes longer is stuck.
 constexpr int kWriteTimeoutMs = 1000;
+// The flow meters stream all session long and the event loop reads them
+// between readings: keep at most this much of what nobody has asked for.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 QSerialPort::Parity ToParity(char parity) {
     switch (parity) {
@@ -99,6 +102,7 @@ bool QSerialPortChannel::Open(const std::string& device, const SerialSettings& s
     port_.setDataBits(ToDataBits(settings.dataBits));
     port_.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(kReadBufferBytes);
     if (port_.open(QIODevice::ReadWrite)) {
         port_.clearError();
         return true;
