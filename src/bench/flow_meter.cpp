@@ -2,10 +2,10 @@
 
 #include "bench/manual_entry.h"
 #include "bench/relay_box.h"
+#include "bench/zero_check.h"
 #include "core/config.h"
 #include "core/numtext.h"
 #include "core/services.h"
-#include "core/settle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +28,10 @@ constexpr const char* kFlowNoReply = "There is no returned vale, the Flow meter 
 constexpr const char* kFlowUnexpected =
     "The returned value is not the expected one of the J&W\r"
     "Please check the 'J&W' meter device connections";
+
+const ZeroCheck kFlowZero{5, 0.2, 60, 0.4, false, 3, "Checking Flow meter zero: ", "ml/min",
+                          "Timeout checking Flow meter zero",
+                          "The Flow meter zero is out of tolerance (max alowed is 0.4 ml/min)"};
 
 const ManualReading kManualFlow{"Actual Flow Read",
                                 "Please enter the the Flow you measure with external J&W meter.",
@@ -174,30 +178,8 @@ int CheckFlowZero(Session& session, MeterPorts& ports) {
     }
     SetJigOutput(session, ports, kExhaustOutput, true);
     SetJigOutput(session, ports, kFlowMeterOutput, false);
-    SettleSpec spec;
-    spec.samples = 5;
-    spec.tolerance = 0.2;
-    spec.timeoutSeconds = 60;
-    spec.timeoutText = "Timeout checking Flow meter zero";
-    spec.read = [&](double& value) { return ReadFlow(session, ports, value); };
-    spec.progress = [](double value, int secondsLeft) {
-        return "Checking Flow meter zero: " + Str(value) + " ml/min -" + Str(secondsLeft) +
-               " sec.";
-    };
-    const SettleResult result = WaitUntilStable(session, spec);
-    switch (result.outcome) {
-    case SettleOutcome::Settled:
-        if (result.value <= 0.4)
-            return 0;
-        session.StatusText =
-            "The Flow meter zero is out of tolerance (max alowed is 0.4 ml/min)";
-        return -1;
-    case SettleOutcome::ReadFailed:
-        SetErrorStatus(session, 3);
-        return -1;
-    default:
-        return -1;
-    }
+    return RunZeroCheck(session, kFlowZero,
+                        [&](double& value) { return ReadFlow(session, ports, value); });
 }
 
 std::string G6691aDriverCheckText(const Session& session) {

@@ -1,9 +1,9 @@
 #include "bench/pcl_meter.h"
 
 #include "bench/manual_entry.h"
+#include "bench/zero_check.h"
 #include "core/numtext.h"
 #include "core/services.h"
-#include "core/settle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,10 @@ namespace benchcal {
 namespace {
 
 constexpr std::size_t kMinReplyLength = 30;
+
+const ZeroCheck kPressureZero{20, 0.5, 180, 0.3, true, 2, "Checking Pressure meter zero: ", "kPa",
+                              "Timeout checking Pressure meter zero",
+                              "The Pressure meter zero is out of tolerance (max alowed is 0.3 kPa)"};
 
 struct PclTexts {
     const char* failure;
@@ -160,29 +164,8 @@ int CheckPressureZero(Session& session, MeterPorts& ports) {
         SetErrorStatus(session, 2);
         return -1;
     }
-    SettleSpec spec;
-    spec.samples = 20;
-    spec.tolerance = 0.5;
-    spec.timeoutSeconds = 180;
-    spec.timeoutText = "Timeout checking Pressure meter zero";
-    spec.read = [&](double& value) { return ReadPressure(session, ports, value); };
-    spec.progress = [](double value, int secondsLeft) {
-        return "Checking Pressure meter zero: " + Str(value) + " kPa -" + Str(secondsLeft) +
-               " sec.";
-    };
-    const SettleResult result = WaitUntilStable(session, spec);
-    switch (result.outcome) {
-    case SettleOutcome::Settled:
-        if (std::fabs(result.value) <= 0.3)
-            return 0;
-        session.StatusText = "The Pressure meter zero is out of tolerance (max alowed is 0.3 kPa)";
-        return -1;
-    case SettleOutcome::ReadFailed:
-        SetErrorStatus(session, 2);
-        return -1;
-    default:
-        return -1;
-    }
+    return RunZeroCheck(session, kPressureZero,
+                        [&](double& value) { return ReadPressure(session, ports, value); });
 }
 
 }  // namespace benchcal
