@@ -60,8 +60,8 @@ bool ParseOptions(QCoreApplication& app, Options& o) {
     parser.addHelpOption();
     const QCommandLineOption bench("bench", "Bench description (JSON); the built-in bench without it.", "FILE");
     const QCommandLineOption address("address", "Address to listen on (default 127.0.0.1).", "ADDRESS");
-    const QCommandLineOption port("port", "Instrument port (default 2551).", "PORT");
-    const QCommandLineOption bootPort("boot-port", "Boot-loader port (default 2552).", "PORT");
+    const QCommandLineOption port("port", "Instrument port (default 2551; 0 picks a free one).", "PORT");
+    const QCommandLineOption bootPort("boot-port", "Boot-loader port (default 2552; 0 picks a free one).", "PORT");
     const QCommandLineOption scale("time-scale", "Run time this much faster than real time.", "X");
     const QCommandLineOption links("links", "Give the serial devices the description's link names in DIR.", "DIR");
     const QCommandLineOption printDefault("print-default-bench", "Print the built-in description and exit.");
@@ -85,13 +85,13 @@ bool ParseOptions(QCoreApplication& app, Options& o) {
     o.benchFile = parser.value(bench);
     if (parser.isSet(address))
         o.address = parser.value(address);
-    o.port = number(port, 2551, 1, 65535);
-    o.bootPort = number(bootPort, 2552, 1, 65535);
+    o.port = number(port, 2551, 0, 65535);
+    o.bootPort = number(bootPort, 2552, 0, 65535);
     o.timeScale = number(scale, 1.0, 0.01, 10000.0);
     o.makeLinks = parser.isSet(links);
     o.linkDir = parser.value(links);
     o.printDefault = parser.isSet(printDefault);
-    if (ok && o.port == o.bootPort) {
+    if (ok && o.port == o.bootPort && o.port != 0) {
         std::cerr << "benchsim: --port and --boot-port must differ\n";
         ok = false;
     }
@@ -162,8 +162,9 @@ int main(int argc, char** argv) {
     pump.start(kPumpIntervalMs);
 
     QuitOnSignals(app);
+    const InstrumentPorts& listening = bench->Instrument().Ports();
     std::cout << "bench \"" << bench->GetBench().Name() << "\" listening on " << options.address.toStdString() << ":"
-              << options.port << " (boot loader " << options.bootPort << ")"
+              << listening.main << " (boot loader " << listening.bootLoader << ")"
               << (options.timeScale != 1.0 ? ", time x" + std::to_string(options.timeScale) : "") << "\n"
               << "benchsim: ready" << std::endl;
     return app.exec();

@@ -91,22 +91,33 @@ bool AppendAttribute(Bytes& out, UnitAttributes& unit, std::uint8_t object, std:
 
 }  // namespace
 
-InstrumentConnection::~InstrumentConnection() { instrument_.Release(this); }
+InstrumentConnection::~InstrumentConnection() {
+    if (instrument_)
+        instrument_->Release(this);
+}
 
 std::string InstrumentConnection::Receive(std::string_view bytes) {
-    if (closed_)
+    if (closed_ || !instrument_)
         return {};
-    instrument_.bench_.Update();
+    instrument_->bench_.Update();
     std::string replies;
     for (const auto& frame : splitter_.Feed(bytes)) {
         if (closed_)
             break;
-        replies += instrument_.Handle(*this, frame);
+        replies += instrument_->Handle(*this, frame);
     }
     return replies;
 }
 
 SimInstrument::SimInstrument(Bench& bench, InstrumentPorts ports) : bench_(bench), ports_(ports) {}
+
+SimInstrument::~SimInstrument() {
+    // A link may outlive the bench it was connected to: it is then closed.
+    if (active_) {
+        active_->instrument_ = nullptr;
+        active_->closed_ = true;
+    }
+}
 
 std::unique_ptr<InstrumentConnection> SimInstrument::Accept(int port) {
     bench_.Update();

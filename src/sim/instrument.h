@@ -33,9 +33,9 @@ public:
 
 private:
     friend class SimInstrument;
-    InstrumentConnection(SimInstrument& instrument, int port) : instrument_(instrument), port_(port) {}
+    InstrumentConnection(SimInstrument& instrument, int port) : instrument_(&instrument), port_(port) {}
 
-    SimInstrument& instrument_;
+    SimInstrument* instrument_;  // null once the instrument is gone
     int port_;
     bool closed_ = false;
     int moduleFrames_ = 0;
@@ -48,11 +48,16 @@ public:
     static constexpr double kRebootSeconds = 5.0;
 
     SimInstrument(Bench& bench, InstrumentPorts ports = {});
+    ~SimInstrument();
+    SimInstrument(const SimInstrument&) = delete;
+    SimInstrument& operator=(const SimInstrument&) = delete;
 
     // A new connection on a port, or nullptr: unknown port, another client
     // connected, or the board is rebooting.
     std::unique_ptr<InstrumentConnection> Accept(int port);
     const InstrumentPorts& Ports() const { return ports_; }
+    // The ports actually listened on (the system picks them for port 0).
+    void SetPorts(InstrumentPorts ports) { ports_ = ports; }
     bool InBootLoader() const { return bootLoader_; }
     Bench& GetBench() { return bench_; }
 

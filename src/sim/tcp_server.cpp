@@ -11,16 +11,21 @@ InstrumentServer::InstrumentServer(SimInstrument& instrument, QHostAddress addre
 InstrumentServer::~InstrumentServer() = default;
 
 bool InstrumentServer::Listen(std::string& error) {
-    for (int port : {instrument_.Ports().main, instrument_.Ports().bootLoader}) {
+    InstrumentPorts ports = instrument_.Ports();
+    for (int* port : {&ports.main, &ports.bootLoader}) {
         auto* server = new QTcpServer(this);
-        if (!server->listen(address_, static_cast<quint16>(port))) {
-            error = "cannot listen on " + address_.toString().toStdString() + ":" + std::to_string(port) +
+        if (!server->listen(address_, static_cast<quint16>(*port))) {
+            error = "cannot listen on " + address_.toString().toStdString() + ":" + std::to_string(*port) +
                     ": " + server->errorString().toStdString();
             return false;
         }
-        connect(server, &QTcpServer::newConnection, this, [this, server, port] { OnNewConnection(server, port); });
+        *port = server->serverPort();
+        const int listening = *port;
+        connect(server, &QTcpServer::newConnection, this,
+                [this, server, listening] { OnNewConnection(server, listening); });
         servers_.push_back(server);
     }
+    instrument_.SetPorts(ports);
     return true;
 }
 
