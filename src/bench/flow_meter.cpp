@@ -132,12 +132,8 @@ double CorrectFlow(const Session& session, double reading) {
 }
 
 bool ReadFlow(Session& session, MeterPorts& ports, double& flow) {
-    if (!session.UseFactoryMeters) {
-        if (EnterReading(session, kManualFlow, flow))
-            return true;
-        session.MeterErrorText = std::string(kFlowFailure) + "\rNo value was entered.";
-        return false;
-    }
+    if (!session.UseFactoryMeters)
+        return EnterReading(session, kManualFlow, kFlowFailure, flow);
     return ReadFactoryFlow(session, ports, flow);
 }
 

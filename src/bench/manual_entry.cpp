@@ -13,7 +13,8 @@ constexpr int kEntryMaxLength = 8;
 
 }  // namespace
 
-bool EnterReading(Session& session, const ManualReading& reading, double& value) {
+bool EnterReading(Session& session, const ManualReading& reading, const std::string& failure,
+                  double& value) {
     ValueRequest request;
     request.initial = "";
     request.caption = reading.caption;
@@ -32,6 +33,7 @@ bool EnterReading(Session& session, const ManualReading& reading, double& value)
         }
     }
     value = 0;
+    session.MeterErrorText = failure + "\rNo value was entered.";
     return false;
 }
 

@@ -97,13 +97,8 @@ bool ReadFactoryMeter(Session& session, MeterPorts& ports, int port, PclQuantity
 }
 
 bool ReadMeter(Session& session, MeterPorts& ports, PclQuantity quantity, double& value) {
-    if (!session.UseFactoryMeters) {
-        if (EnterReading(session, TextsOf(quantity).manual, value))
-            return true;
-        session.MeterErrorText =
-            std::string(TextsOf(quantity).failure) + "\rNo value was entered.";
-        return false;
-    }
+    if (!session.UseFactoryMeters)
+        return EnterReading(session, TextsOf(quantity).manual, TextsOf(quantity).failure, value);
     return ReadFactoryMeter(session, ports, kPclPort, quantity, value);
 }
 
