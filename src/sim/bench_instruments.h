@@ -48,7 +48,7 @@ private:
     int answers_ = 0;
 };
 
-// Omega-style calibrator: "VAL?" gives upper reading, tag, lower reading, tag.
+// The calibrator: "VAL?" gives upper reading, tag, lower reading, tag.
 class PressureMeter : public SerialInstrument {
 public:
     PressureMeter(Bench& bench, const InstrumentSpec& spec) : SerialInstrument(bench, spec, 9600) {}
