@@ -1,6 +1,7 @@
 #include "sim/bench.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -118,6 +119,8 @@ InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     return spec;
 }
 
+std::string LinkName(const std::string& link) { return QFileInfo(QString::fromStdString(link)).fileName().toStdString(); }
+
 ModuleEntry ReadModuleHead(const JsonReader& r, const std::vector<ModuleEntry>& earlier) {
     ModuleEntry entry;
     entry.place = r.Place();
@@ -200,6 +203,12 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
             d.instruments[role.role] = ReadInstrument(instruments.Child(role.key), role.role);
     }
     instruments.AllowOnly(roleKeys);
+    // Each instrument needs a device name of its own.
+    for (const auto& a : kRoles)
+        for (const auto& b : kRoles)
+            if (&a < &b && d.instruments.count(a.role) && d.instruments.count(b.role) &&
+                LinkName(d.instruments[a.role].link) == LinkName(d.instruments[b.role].link))
+                instruments.ErrorAt(b.key, std::string("link: the same name as ") + a.key);
 
     const QJsonValue modules = document.object().value("modules");
     if (!modules.isUndefined() && !modules.isArray())

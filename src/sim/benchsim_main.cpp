@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -63,7 +64,7 @@ bool ParseOptions(QCoreApplication& app, Options& o) {
     const QCommandLineOption port("port", "Instrument port (default 2551; 0 picks a free one).", "PORT");
     const QCommandLineOption bootPort("boot-port", "Boot-loader port (default 2552; 0 picks a free one).", "PORT");
     const QCommandLineOption scale("time-scale", "Run time this much faster than real time.", "X");
-    const QCommandLineOption links("links", "Give the serial devices the description's link names in DIR.", "DIR");
+    const QCommandLineOption links("links", "Give the serial devices the description's link names (file names only) in DIR.", "DIR");
     const QCommandLineOption printDefault("print-default-bench", "Print the built-in description and exit.");
     parser.addOptions({bench, address, port, bootPort, scale, links, printDefault});
     parser.process(app);
@@ -98,10 +99,11 @@ bool ParseOptions(QCoreApplication& app, Options& o) {
     return ok;
 }
 
+// Links are made only inside the folder named on the command line, whatever
+// path the description gives: a description cannot place links elsewhere.
 std::string LinkPath(const Options& o, const std::string& link) {
-    if (QDir::isAbsolutePath(QString::fromStdString(link)))
-        return link;
-    return QDir(o.linkDir).filePath(QString::fromStdString(link)).toStdString();
+    const QString name = QFileInfo(QString::fromStdString(link)).fileName();
+    return QDir(o.linkDir).filePath(name).toStdString();
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "faults.silentPositions: no module sits in \"back inlet\""},
         BadBench{"instrument without link", R"({"instruments": {"flowMeter": {"model": "ADM2000"}}})",
                  "instruments.flowMeter.link: is needed"},
+        BadBench{"two instruments on one device",
+                 R"({"instruments": {"pressureMeter": {"link": "/dev/ttyUSB2"}, "flowMeter": {"link": "ttyUSB2"}}})",
+                 "instruments.flowMeter: link: the same name as pressureMeter"},
         BadBench{"unknown flow meter", R"({"instruments": {"flowMeter": {"link": "x", "model": "ADM9"}}})",
                  "instruments.flowMeter.model: unknown flow meter"}),
     [](const auto& info) {
