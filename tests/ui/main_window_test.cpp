@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +305,32 @@ TEST_F(MainWindowTest, OvenPerformanceNeedsAnAnsweringUnit) {
     control_->serial = "712001234";
     Menu("mnuOvenPerformance")->trigger();
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MainWindowTest, AboutItemsTellThenShowTheirConnectionPicture) {
+    Install("bench", false);
+    Window();
+    const std::pair<const char*, const char*> items[] = {
+        {"mnuAboutPCL1200", "picPCL1200"},        {"mnuAboutKeithley6430", "picKeithley6430"},
+        {"mnuAboutADM2000", "picADM2000"},        {"mnuAboutG6691a", "picG6691a"},
+        {"mnuAboutAuxPressure", "picAuxPressure"}, {"mnuAboutGSV", "picGSV"}};
+    for (const auto& [item, picture] : items) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            shown = modal->objectName();
+            modal->close();
+        });
+        Menu(item)->trigger();
+        EXPECT_EQ(shown, QString::fromLatin1(picture)) << item;
+    }
+    Menu("mnuAboutApplication")->trigger();
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[0].rfind("The Omega PCL 1200 meter is used for Pressure and Temperature calibrations.\n", 0), 0u);
+    EXPECT_EQ(texts[6].rfind("This application is provided for:\n\n1) Factory Modules Calibration", 0), 0u);
+    EXPECT_EQ(op_.History()[6].message.title, "Inj/Det calibration");
 }
 
 }  // namespace
