@@ -37,7 +37,7 @@ bool Write(InletRun& run, const ModuleWrite& write) {
     return false;
 }
 
-bool Apply(InletRun& run, Writes writes, double firstSetpoint) {
+bool Apply(InletRun& run, const Writes& writes, double firstSetpoint) {
     for (ModuleWrite write : writes) {
         if (write.value == kFirstSetpoint)
             write.value = firstSetpoint;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/settle.h"
 #include "inlets/inlet_run.h"
@@ -29,11 +30,11 @@ constexpr ModuleWrite Off(InletChannel c) { return {ChannelOp::WriteOnState, c, 
 constexpr ModuleWrite Set(InletChannel c, double v) { return {ChannelOp::WriteSetpoint, c, v}; }
 constexpr ModuleWrite ParamA(InletChannel c, double v) { return {ChannelOp::WriteParamA, c, v}; }
 constexpr ModuleWrite ParamB(InletChannel c, double v) { return {ChannelOp::WriteParamB, c, v}; }
-using Writes = std::initializer_list<ModuleWrite>;
+using Writes = std::vector<ModuleWrite>;
 
 // Runs the writes in order; the first that the module does not confirm
 // ends it with the communication error.
-bool Apply(InletRun& run, Writes writes, double firstSetpoint = 0);
+bool Apply(InletRun& run, const Writes& writes, double firstSetpoint = 0);
 bool Write(InletRun& run, const ModuleWrite& write);
 
 // Jig outputs switched on and off in one change (bit n = output n).

@@ -1,0 +1,402 @@
+#include "inlets/calibration.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "bench/flow_meter.h"
+#include "bench/pcl_meter.h"
+#include "bench/relay_box.h"
+#include "core/numtext.h"
+#include "core/services.h"
+#include "core/session.h"
+#include "inlets/default_tables.h"
+#include "inlets/procedure_steps.h"
+#include "inlets/ptv_liner.h"
+#include "inlets/validation.h"
+#include "workbook/gas_tables.h"
+
+namespace benchcal {
+
+namespace {
+
+using C = InletChannel;
+constexpr double kMinWorkingPressure = 120;
+constexpr double kCfLimit = 0.9985;
+constexpr double kValveOffsetMax = 2'000'000;
+constexpr int kZeroPauseMs = 1000;
+
+const JigChange kPressureJig{Outputs({0, 4, 5, 7}), Outputs({1, 2, 3, 6})};
+const JigChange kGsvJig{Outputs({0, 5, 7}), Outputs({1, 2, 3, 6})};
+const JigChange kToFlowMeter{Outputs({6}), Outputs({7})};
+const JigChange kToExhaust{Outputs({7}), Outputs({6})};
+const JigChange kCarrierClosed{0, Outputs({0})};
+const JigChange kCarrierOpen{Outputs({0}), 0};
+
+bool IsGsv(const InletRun& run) { return run.profile.kind == inlet_kind::kGsv; }
+
+struct SheetPoints {
+    std::array<float, 100> setpoints{};
+    int count = 0;
+    float fullScale = 0;
+};
+
+SheetPoints ReadSetpoints(InletRun& run, int sheet) {
+    SheetPoints points;
+    run.book.ReadSetPointsTab(sheet, points.setpoints, points.count, points.fullScale);
+    points.count = std::min<int>(points.count, static_cast<int>(run.book.MeasuredValues.size()));
+    return points;
+}
+
+bool CfAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1 - cf) > 0.0015 && cf < 1); }
+
+// What differs between the pressure and the flow calibrations once the
+// points are measured.
+struct FitStep {
+    int sheet;
+    double manifoldMax;
+    std::string cfText;  // after the position, before the CF
+    std::string cfTail;
+};
+
+// Manifold, fit, CF and upload; restores the saved table on any failure.
+bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
+    double manifold = 0;
+    if (!CheckManifold(run, fit.manifoldMax, IsGsv(run), manifold))
+        return false;
+    run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
+    run.book.ReadTab(fit.sheet);
+    const float cf = run.book.ReadCorrelationFactor(fit.sheet);
+    if (!CfAcceptable(cf)) {
+        run.session.StatusText = PositionText(run.side) + fit.cfText + Str(cf) + fit.cfTail;
+        return false;
+    }
+    return table.UploadCalibration();
+}
+
+// The wait of one point or start of a calibration on the module's channel.
+SettleResult WaitCalibrating(InletRun& run, C channel, const std::string& what, double setpoint,
+                             Stability stability) {
+    const bool pressure = channel == C::Pressure;
+    const std::string unit = pressure ? "kPa" : "ml/min";
+    const std::string act = std::string(pressure ? " Press.:" : " Flow:");
+    return WaitModule(run, channel, stability,
+                      ProgressText("Calibrating " + what + " @" + Str(setpoint) + unit + " - Act. " +
+                                       run.profile.word + act,
+                                   " " + unit + " -"),
+                      "Timeout waiting " + std::string(pressure ? "pressure" : what) + " stability on " +
+                          PositionText(run.side));
+}
+
+// --- Pressure -------------------------------------------------------------
+
+// Until the inlet is pressurised and the meter's zero checked with the
+// carrier closed; then at the first set-point.
+bool PressurePrelude(InletRun& run, const SheetPoints& points) {
+    Session& s = run.session;
+    const Stability start{10, 2, 180};
+    const double first = points.setpoints[0];
+    s.StatusText = "Waiting Pressure stability of the module.....";
+    const double startTarget = IsGsv(run) ? 200 : 300;
+    const bool started =
+        IsGsv(run) ? Apply(run, {On(C::Split), Set(C::Split, 100), Set(C::Pressure, 200), On(C::Pressure),
+                                 ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)})
+                   : Apply(run, {On(C::Split), Set(C::Split, 100), On(C::Purge), Set(C::Purge, 10),
+                                 Set(C::Pressure, 300), On(C::Pressure), ParamA(C::Pressure, 0),
+                                 ParamB(C::Pressure, 1)});
+    if (!started)
+        return false;
+    s.StatusText = "Waiting pressure stability of the module.";
+    const SettleResult settled = WaitCalibrating(run, C::Pressure, "Pressure", startTarget, start);
+    if (!settled.settled())
+        return false;
+    if (settled.value < kMinWorkingPressure) {
+        s.StatusText = "Please check inlet pressure on " + std::string(run.profile.word) + " " +
+                       PositionText(run.side) + ". Pressure is too low.";
+        return false;
+    }
+    if (!SwitchJig(run, kCarrierClosed))
+        return false;
+    if (IsGsv(run)) {
+        // The sampling valve's volume empties through the split.
+        if (!Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 1000)}))
+            return false;
+        WaitMs(s, kZeroPauseMs);
+        const SettleResult emptied =
+            WaitModule(run, C::Pressure, start, ProgressText("Waiting empting valve - Act. GSV Press.:", " kPa -"),
+                       "Timeout waiting pressure stability on " + PositionText(run.side));
+        if (!emptied.settled())
+            return false;
+    } else {
+        WaitMs(s, kZeroPauseMs);
+    }
+    if (CheckPressureZero(s, run.ports) != 0)
+        return false;
+    if (!SwitchJig(run, kCarrierOpen))
+        return false;
+    const bool atFirst = IsGsv(run) ? Apply(run, {Set(C::Split, 100), On(C::Pressure), Set(C::Pressure, first)})
+                                    : Write(run, Set(C::Pressure, first));
+    if (!atFirst || !WaitCalibrating(run, C::Pressure, "Pressure", first, start).settled())
+        return false;
+    return IsGsv(run) || Write(run, Set(C::Split, 10));
+}
+
+int PressureSteps(InletRun& run, TableSwap& table) {
+    if (!table.Begin())
+        return -1;
+    if (!SwitchJig(run, IsGsv(run) ? kGsvJig : kPressureJig))
+        return table.Restore();
+    const SheetPoints points = ReadSetpoints(run, inlet_sheet::kPressure);
+    if (points.count == 0 || !PressurePrelude(run, points))
+        return table.Restore();
+    for (int i = 0; i < points.count; ++i) {
+        const double sp = points.setpoints[i];
+        if (IsGsv(run) && !Write(run, Set(C::Split, 25)))
+            return table.Restore();
+        if (!Write(run, Set(C::Pressure, sp)) ||
+            !WaitCalibrating(run, C::Pressure, "Pressure", sp, {15, 0.5, 180}).settled())
+            return table.Restore();
+        double reference = 0;
+        if (!ReadMeter(run, kPressureMeter, reference))
+            return table.Restore();
+        run.book.MeasuredValues[i] = static_cast<float>(reference);
+    }
+    const FitStep fit{inlet_sheet::kPressure, run.profile.manifoldMax[0], " Press. CF is out of limits (<0.999):", ""};
+    if (!FitAndUpload(run, table, fit))
+        return table.Restore();
+    const bool left = IsGsv(run) ? Apply(run, {Set(C::Pressure, 50), On(C::Split), Set(C::Split, 100)})
+                                 : Apply(run, {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), On(C::Purge),
+                                               Set(C::Purge, 10)});
+    return left ? 0 : table.Restore();
+}
+
+// --- Flows ----------------------------------------------------------------
+
+struct FlowPlan {
+    C channel;
+    int sheet;
+    const char* what;    // "Split Flow"
+    const char* cfWord;  // "Split"
+    JigChange jig;
+    Writes start;        // kFirstSetpoint: the first set-point
+    double startTolerance;
+    Writes afterStart;   // before the outlet goes to the flow meter
+    double pointTolerance;
+    bool adjustValve;
+    bool gsvPointPressure;  // pressure 10 kPa for three points, then 50
+    Writes finish;
+    double manifoldMax;
+};
+
+FlowPlan SplitPlan(const InletRun& run) {
+    if (IsGsv(run))
+        return {C::Split, inlet_sheet::kGsvSplit, "Split Flow", "Split", kGsvJig,
+                {Set(C::Pressure, 10), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint),
+                 ParamA(C::Split, 0), ParamB(C::Split, 1)},
+                2, {}, 0.2, true, true, {Set(C::Pressure, 10), Set(C::Split, 20)}, run.profile.manifoldMax[1]};
+    return {C::Split, inlet_sheet::kSplit, "Split Flow", "Split", kPressureJig,
+            {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint), On(C::Purge),
+             Set(C::Purge, 20), ParamA(C::Split, 0), ParamB(C::Split, 1)},
+            2, {Off(C::Purge)}, 0.2, true, false,
+            {Set(C::Pressure, 10), On(C::Purge), Set(C::Purge, 5), Set(C::Split, 20)}, run.profile.manifoldMax[1]};
+}
+
+FlowPlan PurgePlan(const InletRun& run) {
+    return {C::Purge, inlet_sheet::kPurge, "Purge Flow", "Purge", kPressureJig,
+            {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 50), On(C::Purge),
+             Set(C::Purge, kFirstSetpoint), ParamA(C::Purge, 0), ParamB(C::Purge, 1)},
+            1, {Off(C::Split)}, 0.3, false, false,
+            {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), Set(C::Purge, 5)}, run.profile.manifoldMax[2]};
+}
+
+enum class PointResult { Measured, Repeat, Failed };
+
+// The first split point must give some flow, and not more than asked: the
+// valve offset moves it there, one adjustment a round.
+PointResult AdjustValveOffset(InletRun& run, double flow, double setpoint) {
+    float offset = 0;
+    if (ReadSplitValveOffset(run.gc, run.profile.family, run.side, offset) != 0) {
+        SetErrorStatus(run.session, 1);
+        return PointResult::Failed;
+    }
+    const ValveOffsetStep step = NextSplitValveOffset(offset, flow, setpoint);
+    if (!step.adjust)
+        return PointResult::Measured;
+    if (step.offset == offset) {
+        run.session.StatusText = "The split valve offset reached its limit and the split flow is still out of range on " +
+                                 PositionText(run.side);
+        return PointResult::Failed;
+    }
+    if (WriteSplitValveOffset(run.gc, run.profile.family, run.side, step.offset) != 0) {
+        SetErrorStatus(run.session, 1);
+        return PointResult::Failed;
+    }
+    return PointResult::Repeat;
+}
+
+PointResult MeasureFlowPoint(InletRun& run, const FlowPlan& plan, int i, double sp) {
+    if (plan.gsvPointPressure && !Write(run, Set(C::Pressure, i < 3 ? 10 : 50)))
+        return PointResult::Failed;
+    if (!Write(run, Set(plan.channel, sp)) ||
+        !WaitCalibrating(run, plan.channel, plan.what, sp, {15, plan.pointTolerance, 180}).settled())
+        return PointResult::Failed;
+    double flow = 0;
+    if (!ReadMeter(run, kAveragedFlowMeter, flow))
+        return PointResult::Failed;
+    if (i == 0 && plan.adjustValve) {
+        const PointResult adjusted = AdjustValveOffset(run, flow, sp);
+        if (adjusted != PointResult::Measured)
+            return adjusted;
+    }
+    run.book.MeasuredValues[i] = static_cast<float>(flow);
+    return PointResult::Measured;
+}
+
+int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
+    Session& s = run.session;
+    if (!table.Begin())
+        return -1;
+    if (!SwitchJig(run, plan.jig))
+        return table.Restore();
+    const SheetPoints points = ReadSetpoints(run, plan.sheet);
+    if (points.count == 0)
+        return table.Restore();
+    const double first = points.setpoints[0];
+    s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.....";
+    if (!Apply(run, plan.start, first))
+        return table.Restore();
+    s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.";
+    if (!WaitCalibrating(run, plan.channel, plan.what, first, {10, plan.startTolerance, 180}).settled() ||
+        !Apply(run, plan.afterStart) || !SwitchJig(run, kToFlowMeter))
+        return table.Restore();
+    for (int i = 0; i < points.count; ++i) {
+        PointResult result;
+        do
+            result = MeasureFlowPoint(run, plan, i, points.setpoints[i]);
+        while (result == PointResult::Repeat);
+        if (result == PointResult::Failed)
+            return table.Restore();
+    }
+    const FitStep fit{plan.sheet, plan.manifoldMax, " " + std::string(plan.cfWord) + " CF is out of limits (<0.999):",
+                      "  may be the outlet tube is not connected"};
+    if (!FitAndUpload(run, table, fit))
+        return table.Restore();
+    return Apply(run, plan.finish) && SwitchJig(run, kToExhaust) ? 0 : table.Restore();
+}
+
+// --- The entry --------------------------------------------------------------
+
+// The default tables as the workbook gives them.
+class BookLinearTables : public LinearTableSource {
+public:
+    explicit BookLinearTables(workbook::frmExcelGasTables& book) : book_(book) {}
+    bool LinearTable(int tblType, CalibrationTable& table) override {
+        book_.ReadTab(tblType);
+        if (!book_.TablesRead || book_.CurrentTblType != tblType)
+            return false;
+        std::copy(book_.LinearTable.begin(), book_.LinearTable.end(), table.begin());
+        return true;
+    }
+
+private:
+    workbook::frmExcelGasTables& book_;
+};
+
+bool SaveCalibrationFile(InletRun& run) {
+    workbook::CalibrationSerials serials;
+    serials.inlet = run.record.SerialNumber;
+    const int saved = run.book.SaveCalibrationTableFile(workbook::tbl::InletP, serials);
+    run.book.Unload();
+    if (saved == 0)
+        return true;
+    run.session.StatusText = "Unable to write calibration excel file: " + run.record.SerialNumber + ".xls";
+    return false;
+}
+
+}  // namespace
+
+ValveOffsetStep NextSplitValveOffset(double offset, double flow, double setpoint) {
+    ValveOffsetStep step;
+    if (flow > 1 && flow <= setpoint)
+        return step;
+    step.adjust = true;
+    if (flow < 1.5) {
+        step.offset = offset + 100000;
+    } else {
+        double g = Int(flow - setpoint);
+        if (g == 0)
+            g = 1;
+        if (g > 20)
+            g = 20;
+        step.offset = offset - 10000 * g;
+    }
+    step.offset = std::clamp(step.offset, 0.0, kValveOffsetMax);
+    return step;
+}
+
+int CalibrateInletPressure(InletRun& run) {
+    run.session.StatusText = "Setting tables for Pressure calibration...";
+    TableSwap table(run, C::Pressure, inlet_sheet::kPressure);
+    return PressureSteps(run, table);
+}
+
+int CalibrateInletSplit(InletRun& run) {
+    run.session.StatusText = "Setting tables for Split Flow calibration...";
+    const FlowPlan plan = SplitPlan(run);
+    TableSwap table(run, C::Split, plan.sheet);
+    return FlowSteps(run, table, plan);
+}
+
+int CalibrateInletPurge(InletRun& run) {
+    run.session.StatusText = "Setting tables for Purge Flow calibration...";
+    const FlowPlan plan = PurgePlan(run);
+    TableSwap table(run, C::Purge, plan.sheet);
+    return FlowSteps(run, table, plan);
+}
+
+void CalibrateInlet(InletRun& run) {
+    Session& s = run.session;
+    const auto& task = s.TaskSelection;
+    using namespace inlet_task;
+    const bool purge = task[kPurge] && run.profile.hasPurge;
+    const bool anyCalibration = task[kPressure] || task[kSplit] || purge;
+    const bool gasTasks = task[kLeakCheck] || anyCalibration || task[kLinearityReport];
+    if (gasTasks && !AskPreparation(run))
+        return;
+    if (run.profile.kind == inlet_kind::kHeSaver) {
+        if (WriteHeSaverValve(run.gc, run.side, 0) != 0) {
+            SetErrorStatus(s, 1);
+            return;
+        }
+        if (!task[kLeakCheck])
+            run.record.RestrictorLow = run.record.RestrictorHigh = 0;
+    }
+    if (IsGsv(run) && task[kPressure] && task[kSplit] && task[kVerifyTemperature] && task[kLeakCheck] &&
+        task[kLinearityReport]) {
+        BookLinearTables tables(run.book);
+        if (UploadInletDefaultTables(run.gc, run.profile.kind, run.side, tables) != 0)
+            return;
+    }
+    if (task[kVerifyTemperature] && VerifyTemperatureControl(run) != 0)
+        return;
+    if (task[kLeakCheck] && CheckValvesLeak(run) != 0)
+        return;
+    if ((task[kSplit] || purge) && CheckFlowZero(s, run.ports) != 0)
+        return;
+    if (task[kPressure] && CalibrateInletPressure(run) != 0)
+        return;
+    if (task[kSplit] && CalibrateInletSplit(run) != 0)
+        return;
+    if (purge && CalibrateInletPurge(run) != 0)
+        return;
+    if (anyCalibration && !SaveCalibrationFile(run))
+        return;
+    if (run.profile.kind == inlet_kind::kPtv && task[kTemperatureCalibration] && s.UseFactoryMeters &&
+        CalibratePtvLinerTemperature(run) != 0)
+        return;
+    if (task[kLinearityReport] && CheckLinearityAndReport(run) != 0)
+        return;
+    SetErrorStatus(s, 10);
+}
+
+}  // namespace benchcal

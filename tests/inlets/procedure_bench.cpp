@@ -1,0 +1,73 @@
+#include "procedure_bench.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace benchcal::testing {
+
+std::string InletBenchJson(const InletSetup& s) {
+    const std::string extra = s.module.empty() ? "" : ", " + s.module;
+    return R"({"name": "procedure bench", "seed": 46,
+      "modules": [{"position": ")" + s.position + R"(", "kind": ")" + s.kind + R"(", "serial": ")" + s.serial + R"(",
+        "channels": {
+          "pressure": {"gain": 1.008, "offset": 0.4, "noise": 0.05, "timeConstant": 2.0},
+          "split": {"gain": 1.03, "offset": 0.2, "curvature": 0.01, "noise": 0.03, "timeConstant": 1.5},
+          "purge": {"gain": 0.985, "offset": 0.05, "noise": 0.01, "timeConstant": 1.5}},
+        "heater": {"offset": 0.8, "gain": 0.004, "noise": 0.02, "timeConstant": 20},
+        "manifold": {"temperature": 31.5},
+        "leaks": {"general": 0.3, "carrier": 0.01, "split": 0.02, "purge": 0.01})" + extra + R"(}],
+      "instruments": {
+        "relayBox": {"link": "ttyBenchRelay"},
+        "source": {"link": "ttyBenchSource"},
+        "pressureMeter": {"link": "ttyBenchPressure", "noise": 0.01)" + (s.pressureMeter.empty() ? "" : ", " + s.pressureMeter) + R"(},
+        "flowMeter": {"link": "ttyBenchFlow", "model": "ADM2000", "noise": 0.01)" + (s.flowMeter.empty() ? "" : ", " + s.flowMeter) + R"(}}})";
+}
+
+ProcedureBench::ProcedureBench(const InletSetup& s, bool factoryMeters)
+    : BenchSession(InletBenchJson(s)), setup(s), side(s.position == "back inlet" ? 1 : 0) {
+    session.UseFactoryMeters = factoryMeters;
+    session.BaseComPort = 5;
+    session.ComDevices = {{5, "ttyBenchRelay"}, {6, "ttyBenchSource"}, {7, "ttyBenchPressure"}, {8, "ttyBenchFlow"}};
+    session.CurrentSide = side;
+    serial = std::make_unique<sim::SimSerialFactory>(*bench);
+    ports = std::make_unique<MeterPorts>(*serial);
+    if (factoryMeters) {
+        std::string error;
+        if (!ports->Open(session, error))
+            ADD_FAILURE() << "bench ports: " << error;
+    }
+    book = std::make_unique<workbook::frmExcelGasTables>(session);
+    report = std::make_unique<InletReportFile>(session);
+    record.SerialNumber = s.serial;
+    record.StartTime = static_cast<float>(clock.SecondsOfDay());
+}
+
+InletRun ProcedureBench::Run(int kind, bool validationOnly) {
+    InletRun run{session, *gc, *ports, *book, record, *report, ProfileOf(kind), side};
+    run.validationOnly = validationOnly;
+    return run;
+}
+
+CalibrationTable ProcedureBench::ModuleTable(int kind, InletChannel channel) {
+    CalibrationTable table{};
+    EXPECT_EQ(ReadInletCalTable(*gc, InletFamilyOfKind(kind), channel, side, table), 0);
+    return table;
+}
+
+CalibrationTable ProcedureBench::MarkTable(int kind, InletChannel channel) {
+    const double fullScale = channel == InletChannel::Pressure ? 1000 : channel == InletChannel::Split ? 1250 : 50;
+    CalibrationTable table{};
+    for (int k = 0; k < kTableSize; ++k)
+        table[k] = static_cast<float>(std::round(fullScale * 100 * k / 255.0 * 1.01));
+    EXPECT_EQ(WriteInletCalTable(*gc, InletFamilyOfKind(kind), channel, side, table), 0);
+    return ModuleTable(kind, channel);
+}
+
+std::string ProcedureBench::CalibrationFile() const {
+    return folder.Path() + workbook::kCalibrationFileFolder + "/" + setup.serial + ".xls";
+}
+
+std::string ProcedureBench::ReportFile() const { return folder.Path() + "Tested modules/" + setup.serial + ".xls"; }
+
+}  // namespace benchcal::testing
