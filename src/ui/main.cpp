@@ -8,12 +8,16 @@
 #include "core/clock.h"
 #include "core/program_folder.h"
 #include "core/session.h"
+#include "inlets/gas_table_source.h"
+#include "modules/modules_available.h"
 #include "protocol/portwire_link.h"
 #include "ui/app_session_control.h"
 #include "ui/frmAboutADMG6691a.h"
 #include "ui/frmMain.h"
+#include "ui/frmModulesAvailable.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
+#include "workbook/gas_tables.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -77,6 +81,15 @@ int main(int argc, char** argv) {
     windows.g6691a = [&](QWidget* parent) { ShowAboutADMG6691a(session, parent); };
     windows.serialNumbers = [&](QWidget* parent) {
         frmSerialNumbersandManufacturingDate window(session, *control.Gc(), parent);
+        window.exec();
+    };
+    // The procedures the module families have so far; the modules window
+    // offers a command without one disabled.
+    ModuleProcedures procedures;
+    workbook::frmExcelGasTables gasTables(session);
+    WorkbookLinearTables defaultTables(gasTables);
+    windows.modules = [&](QWidget* parent) {
+        frmModulesAvailable window(session, *control.Gc(), procedures, defaultTables, parent);
         window.exec();
     };
 

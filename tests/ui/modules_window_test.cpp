@@ -2,6 +2,9 @@
 // against the virtual bench.
 #include "bench_session.h"
 #include "inlets/gas_table_source.h"
+#include "sim/sim_serial.h"
+#include "ui/app_session_control.h"
+#include "ui/frmMain.h"
 #include "ui/frmModulesAvailable.h"
 #include "ui/frmWhatToDo.h"
 #include "ui/qt_app.h"
@@ -171,6 +174,53 @@ TEST_F(ModulesWindow, StatusLineFollowsTheSession) {
     EXPECT_EQ(Child<QLabel>(*w, "lblPhase")->text(), QStringLiteral("Validation procedure in progress...."));
     EXPECT_FALSE(Child<QAction>(*w, "mnuDone")->isEnabled());
     s.session.ValidationBusy = false;
+}
+
+// Open in the main window runs the modules window; Done there ends the
+// session with the reboot.
+TEST(MainWindowWithModules, OpenShowsTheModulesWindowAndDoneEndsTheSession) {
+    App();
+    testing::TestSession s;
+    auto bench = sim::VirtualBench::Default(s.clock);
+    s.folder.Write("InjdetJigConfig.cfg",
+                   "10.0.0.5\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
+    s.folder.Write("SerialPorts.cfg",
+                   "COM5=ttyBenchRelay\r\nCOM6=ttyBenchSource\r\nCOM7=ttyBenchPressure\r\nCOM8=ttyBenchFlow\r\n");
+    sim::SimSerialFactory serial(*bench);
+    AppSessionControl control(s.session, serial, [&](std::string&) -> std::unique_ptr<Link> {
+        return std::make_unique<sim::SimLink>(bench->Instrument(), s.clock);
+    });
+    ModuleProcedures procedures;
+    workbook::frmExcelGasTables gasTables(s.session);
+    WorkbookLinearTables defaultTables(gasTables);
+    QString frontDetector;
+    bool modal = false;
+    StartedWindows windows;
+    windows.modules = [&](QWidget* parent) {
+        frmModulesAvailable window(s.session, *control.Gc(), procedures, defaultTables, parent);
+        QTimer::singleShot(0, [&] {
+            modal = QApplication::activeModalWidget() == &window;
+            s.clock.Advance(300);
+            frontDetector = Child<QLabel>(window, "lblFL")->text();
+            s.op.Answer(Reply::Ok);
+            Child<QAction>(window, "mnuDone")->trigger();
+        });
+        window.exec();
+    };
+    MainWindowOptions options;
+    options.codeset = [] { return std::string("UTF-8"); };
+    frmMain w(s.session, control, windows, options);
+    ASSERT_TRUE(w.Start());
+    w.show();
+    s.op.Answer(Reply::Ok);  // the load message
+    Child<QPushButton>(w, "cmd_Open")->click();
+
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(frontDetector, QStringLiteral("FID"));
+    EXPECT_EQ(s.op.MessageTexts()[1], "Do you really want to quit?");
+    EXPECT_NE(s.op.MessageTexts().back().find("specific bypass mode"), std::string::npos);
+    EXPECT_TRUE(w.SessionEnded());
+    EXPECT_FALSE(s.session.CommOpen);
 }
 
 TEST(TaskWindow, BoxesFollowTheKindAndOkOrCancelDecide) {
