@@ -112,14 +112,15 @@ const DirectLayout& DirectLayoutFor(int kind) {
     }
 }
 
-// One command or tick: nothing else starts meanwhile; a command also stops
-// the refresh and keeps the window from being used until it ends.
+// One command or tick: nothing else starts meanwhile, and the refresh
+// period starts again when it ends, so that a slow tick is not followed at
+// once by the next. A command also keeps the window from being used.
 class InletDirectCommands::Operation {
 public:
     Operation(InletDirectCommands& owner, bool command) : owner_(owner), command_(command) {
         owner_.running_ = true;
+        owner_.StopTimer();
         if (command_) {
-            owner_.StopTimer();
             Call(owner_.hooks_.hourglass, true);
             Call(owner_.hooks_.enable, false);
         }
@@ -128,9 +129,9 @@ public:
         if (command_) {
             Call(owner_.hooks_.enable, true);
             Call(owner_.hooks_.hourglass, false);
-            if (!owner_.closed_)
-                owner_.StartTimer();
         }
+        if (!owner_.closed_)
+            owner_.StartTimer();
         owner_.running_ = false;
         owner_.Changed();
     }
@@ -179,6 +180,7 @@ void InletDirectCommands::Start() {
 
 void InletDirectCommands::Stop() {
     closed_ = true;
+    pending_ = nullptr;
     StopTimer();
 }
 
@@ -289,7 +291,6 @@ void InletDirectCommands::UpdateTimeLine() {
 void InletDirectCommands::Finish() {
     if (closeRequested_) {
         closeRequested_ = false;
-        pending_ = nullptr;
         Stop();
         if (hooks_.close)
             hooks_.close();
