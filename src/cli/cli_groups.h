@@ -9,7 +9,8 @@
     GROUP(Link) \
     GROUP(Unit) \
     GROUP(Bench) \
-    GROUP(Table)
+    GROUP(Table) \
+    GROUP(Procedures)
 
 namespace benchcal::cli {
 

@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -161,7 +162,10 @@ int main(int argc, char** argv) {
         for (auto& pty : ptys)
             pty->Pump();
     });
-    pump.start(kPumpIntervalMs);
+    // Sped-up time must not let answers wait a whole interval: the program
+    // reads the instruments after the same bench time either way.
+    pump.setTimerType(Qt::PreciseTimer);
+    pump.start(std::max(1, static_cast<int>(kPumpIntervalMs / options.timeScale)));
 
     QuitOnSignals(app);
     const InstrumentPorts& listening = bench->Instrument().Ports();
