@@ -19,10 +19,6 @@ struct CellRef {
 struct CellRange {
     CellRef first;
     CellRef last;
-    bool contains(int row, int col) const
-    {
-        return row >= first.row && row <= last.row && col >= first.col && col <= last.col;
-    }
     bool operator==(const CellRange&) const = default;
 };
 

@@ -91,13 +91,6 @@ Value fnAverage(const Args& args)
     return count == 0 ? Value(CellError::Div0) : numberResult(sum / count);
 }
 
-Value fnCount(const Args& args)
-{
-    int count = 0;
-    args.numbers([&](double) { ++count; });
-    return static_cast<double>(count);
-}
-
 template <bool Max>
 Value fnExtreme(const Args& args)
 {
@@ -178,43 +171,18 @@ Value fnIf(const Args& args)
     return args.size() > 2 ? args.value(2) : Value(false);
 }
 
-Value fnNot(const Args& args)
-{
-    const auto cond = toTruth(args.value(0));
-    if (const auto* err = std::get_if<CellError>(&cond))
-        return *err;
-    return !std::get<bool>(cond);
-}
-
-template <bool All>
-Value fnLogic(const Args& args)
-{
-    bool result = All;
-    for (int i = 0; i < args.size(); ++i) {
-        const auto cond = toTruth(args.value(i));
-        if (const auto* err = std::get_if<CellError>(&cond))
-            return *err;
-        result = All ? (result && std::get<bool>(cond)) : (result || std::get<bool>(cond));
-    }
-    return result;
-}
-
 // Function numbers and operand classes are those of the Excel 97 file
 // format, so the writer can store the formulas as tokens.
 const std::vector<FunctionInfo> kFunctions = {
-    {"COUNT", 0, 30, 0, true, 'V', "R", fnCount},
-    {"IF", 2, 3, 1, true, 'V', "VR", fnIf},
-    {"SUM", 1, 30, 4, true, 'V', "R", fnSum},
-    {"AVERAGE", 1, 30, 5, true, 'V', "R", fnAverage},
-    {"MIN", 1, 30, 6, true, 'V', "R", fnExtreme<false>},
-    {"MAX", 1, 30, 7, true, 'V', "R", fnExtreme<true>},
-    {"SQRT", 1, 1, 20, false, 'V', "V", fnSqrt},
-    {"ABS", 1, 1, 24, false, 'V', "V", fnAbs},
-    {"INT", 1, 1, 25, false, 'V', "V", fnInt},
-    {"ROUND", 2, 2, 27, false, 'V', "V", fnRound},
-    {"AND", 1, 30, 36, true, 'V', "R", fnLogic<true>},
-    {"OR", 1, 30, 37, true, 'V', "R", fnLogic<false>},
-    {"NOT", 1, 1, 38, false, 'V', "V", fnNot},
+    {"IF", 2, 3, 1, true, "VR", fnIf},
+    {"SUM", 1, 30, 4, true, "R", fnSum},
+    {"AVERAGE", 1, 30, 5, true, "R", fnAverage},
+    {"MIN", 1, 30, 6, true, "R", fnExtreme<false>},
+    {"MAX", 1, 30, 7, true, "R", fnExtreme<true>},
+    {"SQRT", 1, 1, 20, false, "V", fnSqrt},
+    {"ABS", 1, 1, 24, false, "V", fnAbs},
+    {"INT", 1, 1, 25, false, "V", fnInt},
+    {"ROUND", 2, 2, 27, false, "V", fnRound},
 };
 
 }  // namespace

@@ -65,7 +65,6 @@ struct FunctionInfo {
     int maxArgs;
     int fileIndex;
     bool variableArgs;
-    char resultClass;
     const char* argClasses;  // the last class repeats for further arguments
     Value (*eval)(const Args& args);
 };

@@ -478,14 +478,6 @@ FormulaPtr Formula::shifted(int dRow, int dCol) const
     return std::make_shared<const Formula>(shiftNode(root_, dRow, dCol));
 }
 
-QStringList functionNames()
-{
-    QStringList names;
-    for (const auto& f : functionTable())
-        names << QString::fromLatin1(f.name);
-    return names;
-}
-
 int functionFileIndex(const FunctionInfo& function)
 {
     return function.fileIndex;
@@ -502,16 +494,6 @@ char functionArgClass(const FunctionInfo& function, int argIndex)
     if (classes.empty())
         return 'V';
     return classes[std::min<std::size_t>(static_cast<std::size_t>(argIndex), classes.size() - 1)];
-}
-
-char functionResultClass(const FunctionInfo& function)
-{
-    return function.resultClass;
-}
-
-QString functionName(const FunctionInfo& function)
-{
-    return QString::fromLatin1(function.name);
 }
 
 }  // namespace benchcal::workbook

@@ -5,8 +5,9 @@
 //
 // Supported: numbers, "text", TRUE/FALSE, error literals, references (A1,
 // $A$1, mixed) and areas (A1:C3) on the same sheet, + - * / ^ & % and
-// comparisons (= <> < <= > >=), parentheses, and the functions of
-// functionNames().
+// comparisons (= <> < <= > >=), parentheses, and the functions of the
+// evaluator's table (SUM, AVERAGE, MIN, MAX, IF, ABS, SQRT, INT,
+// ROUND).
 #include "workbook/value.h"
 
 #include <QString>
@@ -85,17 +86,11 @@ private:
     NodePtr root_;
 };
 
-// Names of the functions a formula may call.
-QStringList functionNames();
-
 // File token data of a function: its number in the Excel 97 function table,
 // whether it takes a variable argument count, and the operand class
-// ('R' reference, 'V' value, 'D' as the operand comes) of argument i and of
-// its result.
+// ('R' reference, 'V' value) of argument i.
 int functionFileIndex(const FunctionInfo& function);
 bool functionHasVariableArgs(const FunctionInfo& function);
 char functionArgClass(const FunctionInfo& function, int argIndex);
-char functionResultClass(const FunctionInfo& function);
-QString functionName(const FunctionInfo& function);
 
 }  // namespace benchcal::workbook

@@ -55,11 +55,6 @@ struct Marks {
     CellFormat relative;  // F and J
 };
 
-void mark(Sheet& sheet, int row, int col, const CellFormat& failed)
-{
-    sheet.setFormat(row, col, failed);
-}
-
 // Writes the rows of one section; false when a point failed.
 bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLayout& layout, const Marks& marks)
 {
@@ -92,13 +87,13 @@ bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLay
         }
         const double limit = layout.limit(set);
         if (std::fabs(moduleError) > limit) {
-            mark(sheet, row, E, marks.absolute);
-            mark(sheet, row, F, marks.relative);
+            sheet.setFormat(row, E, marks.absolute);
+            sheet.setFormat(row, F, marks.relative);
             passed = false;
         }
         if (std::fabs(meterError) > limit) {
-            mark(sheet, row, I, marks.absolute);
-            mark(sheet, row, J, marks.relative);
+            sheet.setFormat(row, I, marks.absolute);
+            sheet.setFormat(row, J, marks.relative);
             passed = false;
         }
     }

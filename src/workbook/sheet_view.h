@@ -38,7 +38,6 @@ public:
     explicit SheetView(QWidget* parent = nullptr);
     void setSheet(const Sheet* sheet);
     void refresh();
-    SheetModel* sheetModel() const { return model_; }
 
     // Width that shows every used column without scrolling sideways.
     int naturalWidth() const;

@@ -17,17 +17,6 @@ Sheet& Workbook::addSheet(const QString& name)
     return sheets_.back();
 }
 
-void Workbook::keepSheets(const std::vector<int>& numbers)
-{
-    std::vector<Sheet> kept;
-    for (int n : numbers) {
-        if (n >= 1 && n <= sheetCount())
-            kept.push_back(sheets_[n - 1]);
-    }
-    sheets_ = std::move(kept);
-    current_ = 1;
-}
-
 void Workbook::selectSheet(int number)
 {
     if (number >= 1 && number <= sheetCount())

@@ -21,8 +21,6 @@ public:
     // 0 when no sheet has that name (names compare exactly).
     int sheetNumber(const QString& name) const;
     Sheet& addSheet(const QString& name);
-    // Keeps only the sheets whose numbers are given, in their order.
-    void keepSheets(const std::vector<int>& numbers);
 
     int currentSheetNumber() const { return current_; }
     // Numbers outside 1..count are ignored.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <vector>
@@ -36,7 +37,10 @@ protected:
         int n = 0;
         float fs = 0;
         tables.ReadSetPointsTab(tbl, sp, n, fs);
-        return {sp.begin(), sp.begin() + n};
+        std::vector<float> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back(sp[i]);
+        return points;
     }
 
     TestSession ts;
@@ -316,6 +320,29 @@ TEST_F(GasTablesSaveTest, SavedWorkbookReadsBackWithMeasuredValuesAndResults)
     EXPECT_EQ(back.cell("Split-Flow", "R259")["value"].toString(), QStringLiteral("255,"));
     EXPECT_EQ(back.cell("Inlet-P", "A1")["value"].toString(), QStringLiteral("INLET PRESSURE"));
     EXPECT_NEAR(back.cell("Inlet-P", "V259")["value"].toDouble(), 100000, 1e-6);
+
+    // Every formula of every sheet, as an independent decoder reads its
+    // tokens, with its stored result.
+    const auto normalized = [](QString text) {
+        text.remove(u'(').remove(u')');
+        return text.replace(QRegularExpression(QStringLiteral("(\\d)\\.0(?!\\d)")), QStringLiteral("\\1"));
+    };
+    Workbook* book = tables.Book();
+    int checked = 0;
+    for (int n = 1; n <= book->sheetCount(); ++n) {
+        book->sheet(n).forEachCell([&](const Sheet::CellView& c) {
+            if (c.content.kind != CellKind::Formula)
+                return;
+            const QJsonObject stored = back.cell(book->sheetName(n), cellName(c.row, c.col));
+            ASSERT_EQ(normalized(stored["formula"].toString()), normalized(c.content.formula->text()))
+                << book->sheetName(n).toStdString() << "!" << cellName(c.row, c.col).toStdString();
+            if (c.value.isNumber()) {
+                ASSERT_DOUBLE_EQ(stored["value"].toDouble(), c.value.number());
+            }
+            ++checked;
+        });
+    }
+    EXPECT_GT(checked, 13 * 800);
 }
 
 TEST_F(GasTablesSaveTest, SerialNumbersThatLeaveTheFolderAreRefused)
