@@ -10,7 +10,8 @@
     GROUP(Unit) \
     GROUP(Bench) \
     GROUP(Table) \
-    GROUP(Procedures)
+    GROUP(Procedures) \
+    GROUP(Modules)
 
 namespace benchcal::cli {
 

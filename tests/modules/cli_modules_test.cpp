@@ -1,0 +1,100 @@
+// benchcal-cli scan and serial against the virtual bench.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bench_session.h"
+#include "cli/cli.h"
+
+namespace benchcal {
+namespace {
+
+using testing::BenchWith;
+
+// The runner makes its own clock; this one keeps the bench's time.
+class SharedClock : public Clock {
+public:
+    explicit SharedClock(Clock& to) : to_(to) {}
+    double SecondsOfDay() const override { return to_.SecondsOfDay(); }
+    void Idle(int ms) override { to_.Idle(ms); }
+    void ProcessEvents() override { to_.ProcessEvents(); }
+    std::unique_ptr<Timer> StartTimer(int ms, std::function<void()> tick) override {
+        return to_.StartTimer(ms, std::move(tick));
+    }
+
+private:
+    Clock& to_;
+};
+
+struct ModulesCli : ::testing::Test {
+    void Use(const std::string& json) {
+        std::vector<std::string> errors;
+        bench = json.empty() ? sim::VirtualBench::Default(clock) : sim::VirtualBench::Load(json, clock, errors);
+        ASSERT_TRUE(bench) << (errors.empty() ? "" : errors.front());
+    }
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        args.insert(args.begin(), {"--folder", folder.Path()});
+        cli::Environment env{out, err, "", [&](double) { return std::make_unique<SharedClock>(clock); },
+                             [&](std::string&) -> std::unique_ptr<Link> {
+                                 return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
+                             }};
+        return cli::Run(args, env);
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<sim::VirtualBench> bench;
+    testing::TempFolder folder;
+    std::ostringstream out, err;
+};
+
+TEST_F(ModulesCli, ScanPrintsEveryPosition) {
+    Use("");
+    ASSERT_EQ(Run({"scan"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(out.str(),
+              "Front Det\tFID\tUS1232030003\n"
+              "Back Det\tECD\tUS1233040004\n"
+              "Front Inj\tSSL\tUS1230010001\n"
+              "Back Inj\tPTV\tUS1231020002\n"
+              "Aux Pressure (1)\tAux Pressure\tUS1234050005\n"
+              "Aux Pressure (2)\tAux Pressure\tUS1234050006\n"
+              "Aux Temperature (1)\t- Empty -\t\n"
+              "Aux Temperature (2)\t- Empty -\t\n"
+              "AOI\tAOI\tUS1236070008\n");
+}
+
+TEST_F(ModulesCli, ScanAsksForAMissingSerialNumberFromTheAnswersFile) {
+    Use(BenchWith({{"back detector", "FPD", ""}, {"front inlet", "PTV", ""}}));
+    folder.Write("answers.txt", "# back detector\ncancel\n# front inlet\nvalue 712301234\n");
+    ASSERT_EQ(Run({"--answers", folder.File("answers.txt"), "scan"}), cli::kExitOk) << err.str();
+    EXPECT_NE(out.str().find("Front Det\t- Empty -\t\nBack Det\tFPD\t\nFront Inj\tPTV\t712301234\n"
+                             "Back Inj\t- Empty -\t\n"),
+              std::string::npos)
+        << out.str();
+    // With --yes nothing is typed in: the serial number stays empty.
+    Use(BenchWith({{"back detector", "FPD", ""}}));
+    ASSERT_EQ(Run({"--yes", "scan"}), cli::kExitOk) << err.str();
+    EXPECT_NE(out.str().find("Back Det\tFPD\t\n"), std::string::npos) << out.str();
+}
+
+TEST_F(ModulesCli, SerialChecksTheFamilyPatternAndWrites) {
+    Use("");
+    ASSERT_EQ(Run({"serial", "auxp2", "712511234"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(out.str(), "Aux Pressure (2)\tAux Pressure\t712511234\n");
+    ASSERT_EQ(Run({"serial", "back-inj", " 712301299 "}), cli::kExitOk) << err.str();
+    EXPECT_EQ(out.str(), "Back Inj\tPTV\t712301299\n");
+    ASSERT_EQ(Run({"scan"}), cli::kExitOk);
+    EXPECT_NE(out.str().find("Aux Pressure (2)\tAux Pressure\t712511234\n"), std::string::npos);
+
+    EXPECT_EQ(Run({"serial", "front-det", "712301234"}), cli::kExitUsage);
+    EXPECT_EQ(err.str(), "Sorry the valid Serial number must be like '7xx4xxxxxx' and always starts with '7'\n");
+    EXPECT_EQ(Run({"serial", "left", "712401234"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"serial", "front-det"}), cli::kExitUsage);
+    // Nothing answers there.
+    EXPECT_EQ(Run({"serial", "auxt2", "712501234"}), cli::kExitFailed);
+    EXPECT_EQ(err.str(), "no module answers at Aux Temperature (2)\n");
+}
+
+}  // namespace
+}  // namespace benchcal
