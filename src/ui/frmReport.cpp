@@ -50,8 +50,7 @@ const InletReportWindow* InletWindowOf(const ReportKind& kind)
     return nullptr;
 }
 
-constexpr int kWindowHeight = 700;
-constexpr int kMaxWindowWidth = 1200;
+constexpr QSize kMaxWindowSize(1200, 900);
 
 }  // namespace
 
@@ -82,8 +81,12 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
     BuildMenu();
     layout->addWidget(F1Book1_);
     RefreshView();
-    // Fixed size, wide enough for the whole report.
-    setFixedSize(std::min(F1Book1_->naturalWidth(), kMaxWindowWidth), kWindowHeight);
+    // Fixed size, large enough for the whole report where the screen allows.
+    QSize fit = kMaxWindowSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        fit = fit.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    setFixedSize(std::min(F1Book1_->naturalWidth(), fit.width()),
+                 std::min(F1Book1_->naturalHeight() + layout->menuBar()->sizeHint().height(), fit.height()));
 
     ChooseSaveFile = [this](const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("Excel 97 workbook (*.xls)"));

@@ -189,6 +189,15 @@ void SheetView::applySpans()
     });
 }
 
+int SheetView::naturalHeight() const
+{
+    int height = horizontalHeader()->sizeHint().height() + 2 * frameWidth()
+        + horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < model_->rowCount(); ++r)
+        height += rowHeight(r);
+    return height;
+}
+
 int SheetView::naturalWidth() const
 {
     int width = verticalHeader()->sizeHint().width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();

@@ -39,8 +39,9 @@ public:
     void setSheet(const Sheet* sheet);
     void refresh();
 
-    // Width that shows every used column without scrolling sideways.
+    // Size that shows every used cell without scrolling.
     int naturalWidth() const;
+    int naturalHeight() const;
 
 private:
     void applyColumnWidths();

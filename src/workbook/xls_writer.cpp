@@ -459,7 +459,7 @@ void formulaRecord(Bytes& out, const Sheet::CellView& cell, int xf)
         for (auto byte : r)
             b.u8(byte);
     }
-    b.u16(0x0002);  // recalculate when opened
+    b.u16(0);  // the stored result is current
     b.u32(0);
     Bytes rpn;
     tokens(rpn, cell.content.formula->root(), 'V');
