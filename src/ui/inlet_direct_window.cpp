@@ -1,11 +1,13 @@
 #include "ui/inlet_direct_window.h"
 
 #include "core/session.h"
+#include "modules/modules_available.h"
 #include "ui/frmGSVDirectCommands.h"
 #include "ui/frmHeSaverDirectCommands.h"
 #include "ui/frmPTVDirectCommands.h"
 #include "ui/frmSSLDirectCommands.h"
 #include "ui/frmWait.h"
+#include "ui/gui_operator.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -224,6 +226,16 @@ void ShowInletDirectCommands(Session& session, Instrument& gc, MeterPorts& ports
         break;
     }
     window->exec();
+}
+
+void AddInletDirectCommands(ModuleProcedures& procedures, Session& session, std::function<Instrument*()> gc,
+                            MeterPorts& ports, LinearTableSource& defaultTables) {
+    procedures.Add(ModuleFamily::Inlet, ModuleTask::Manual,
+                   [&session, gc = std::move(gc), &ports, &defaultTables](const ModuleSelection& selection) {
+                       if (Instrument* instrument = gc())
+                           ShowInletDirectCommands(session, *instrument, ports, defaultTables, selection.kind,
+                                                   DialogParent());
+                   });
 }
 
 }  // namespace benchcal

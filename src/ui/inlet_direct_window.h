@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -16,6 +17,8 @@ class QLabel;
 class QPushButton;
 
 namespace benchcal {
+
+class ModuleProcedures;
 
 class InletDirectWindow : public QDialog {
     Q_OBJECT
@@ -54,5 +57,10 @@ private:
 // position in session.CurrentSide.
 void ShowInletDirectCommands(Session& session, Instrument& gc, MeterPorts& ports,
                              LinearTableSource& defaultTables, int kind, QWidget* parent);
+
+// The inlets' "Manual on/off" of the modules window: the window of the
+// position's kind. gc gives the instrument once it is connected.
+void AddInletDirectCommands(ModuleProcedures& procedures, Session& session, std::function<Instrument*()> gc,
+                            MeterPorts& ports, LinearTableSource& defaultTables);
 
 }  // namespace benchcal

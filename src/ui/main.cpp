@@ -17,6 +17,7 @@
 #include "ui/frmModulesAvailable.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
+#include "ui/inlet_direct_window.h"
 #include "workbook/gas_tables.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     ModuleProcedures procedures;
     workbook::frmExcelGasTables gasTables(session);
     WorkbookLinearTables defaultTables(gasTables);
+    AddInletDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
     windows.modules = [&](QWidget* parent) {
         frmModulesAvailable window(session, *control.Gc(), procedures, defaultTables, parent);
         window.exec();

@@ -6,6 +6,7 @@
 #include "inlets/GCInjGlb.h"
 #include "ui/frmGSVDirectCommands.h"
 #include "ui/frmHeSaverDirectCommands.h"
+#include "ui/frmModulesAvailable.h"
 #include "ui/frmPTVDirectCommands.h"
 #include "ui/frmSSLDirectCommands.h"
 #include "ui/qt_app.h"
@@ -13,10 +14,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace benchcal {
 namespace {
@@ -241,6 +245,31 @@ TEST(InletDirectWindow, OkDuringACommandClosesOnceItEnds) {
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->Commands().Refreshing());
+}
+
+// "Manual on/off" of the modules window opens the window of the position's
+// kind for that position.
+TEST(InletDirectWindow, ModulesWindowManualOpensTheWindowOfThePositionsKind) {
+    DirectBench b;
+    App();
+    ModuleProcedures procedures;
+    AddInletDirectCommands(procedures, b.session, [&] { return b.gc.get(); }, *b.ports, b.tables);
+    frmModulesAvailable modules(b.session, *b.gc, procedures, b.tables);
+    b.clock.Advance(300);  // the scan
+    std::vector<std::pair<QString, int>> opened;
+    const auto openManual = [&](const char* button) {
+        QTimer::singleShot(0, [&] {
+            if (auto* w = qobject_cast<InletDirectWindow*>(QApplication::activeModalWidget())) {
+                opened.emplace_back(w->objectName(), b.session.CurrentSide);
+                w->done(QDialog::Accepted);
+            }
+        });
+        Find<QPushButton>(modules, QString::fromLatin1(button))->click();
+    };
+    openManual("cmdBInjManual");
+    openManual("cmdFInjManual");
+    EXPECT_EQ(opened, (std::vector<std::pair<QString, int>>{{QStringLiteral("frmPTVDirectCommands"), 1},
+                                                            {QStringLiteral("frmSSLDirectCommands"), 0}}));
 }
 
 }  // namespace
