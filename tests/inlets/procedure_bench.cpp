@@ -16,7 +16,8 @@ std::string InletBenchJson(const InletSetup& s) {
           "purge": {"gain": 0.985, "offset": 0.05, "noise": 0.01, "timeConstant": 1.5}},
         "heater": {"offset": 0.8, "gain": 0.004, "noise": 0.02, "timeConstant": 20},
         "manifold": {"temperature": 31.5},
-        "leaks": {"general": 0.3, "carrier": 0.01, "split": 0.02, "purge": 0.01})" + extra + R"(}],
+        "leaks": {"general": 0.3, "carrier": 0.01, "split": 0.02, "purge": 0.01})" + extra + R"(})" +
+           (s.otherModules.empty() ? "" : ", " + s.otherModules) + R"(],)" + (s.jig.empty() ? "" : R"("jig": )" + s.jig + ",") + R"(
       "instruments": {
         "relayBox": {"link": "ttyBenchRelay"},
         "source": {"link": "ttyBenchSource"},

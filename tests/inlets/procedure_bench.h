@@ -24,6 +24,10 @@ struct InletSetup {
     // Extra keys of the pressure meter and flow meter entries.
     std::string pressureMeter;
     std::string flowMeter;
+    // The jig entry and further module entries, as JSON; a field bench has
+    // its lines on another position.
+    std::string jig;
+    std::string otherModules;
 };
 
 // The module with errors of every kind the calibration corrects.
