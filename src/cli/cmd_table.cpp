@@ -97,6 +97,8 @@ int RunTable(Context& ctx, const Args& args) {
         return kExitFailed;
     }
     std::copy(measured.begin(), measured.end(), tables.MeasuredValues.begin());
+    if (haveBlockTemp && (*tbl == workbook::tbl::InletP || *tbl == workbook::tbl::AuxP))
+        ctx.err << "note: " << sheetName << " has no temperature correction; --block-temp changes nothing\n";
     if (haveBlockTemp)
         tables.SetBlockT(*tbl, blockTemp);
     tables.ReadTab(*tbl);

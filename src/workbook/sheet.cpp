@@ -48,14 +48,22 @@ public:
             return cell.result;
         if (cell.state == 1)
             return CellError::Circular;
+        // A chain of formulas met against the calculation order would
+        // otherwise recurse once per link and could exhaust the stack.
+        if (depth_ >= kMaxDepth)
+            return CellError::Num;
+        ++depth_;
         cell.state = 1;
         cell.result = evaluate(*cell.content.formula, *this);
         cell.state = 2;
+        --depth_;
         return cell.result;
     }
 
 private:
+    static constexpr int kMaxDepth = 1000;
     const Sheet& sheet_;
+    mutable int depth_ = 0;
 };
 
 Sheet::Sheet(QString name) : name_(std::move(name)) {}

@@ -90,6 +90,23 @@ TEST_F(FormulaTest, CircularReferencesGiveAnErrorInsteadOfHanging)
     EXPECT_EQ(sheet.value(7, 1).number(), 2.0);
 }
 
+TEST(FormulaChains, LongChainsCalculateOrFailWithoutCrashing)
+{
+    Sheet sheet;
+    constexpr int kRows = 20000;
+    // Downwards, in calculation order: every link resolves at once.
+    sheet.setNumber(1, 1, 0);
+    for (int r = 2; r <= kRows; ++r)
+        sheet.setFormula(r, 1, QStringLiteral("A%1+1").arg(r - 1));
+    EXPECT_EQ(sheet.number(kRows, 1), kRows - 1.0);
+    // Upwards, against it: too deep to follow, an error instead of a crash.
+    sheet.setNumber(kRows, 2, 0);
+    for (int r = 1; r < kRows; ++r)
+        sheet.setFormula(r, 2, QStringLiteral("B%1+1").arg(r + 1));
+    EXPECT_TRUE(sheet.value(1, 2).isError());
+    EXPECT_EQ(sheet.number(kRows - 1, 2), 1.0);
+}
+
 TEST(FormulaShift, RelativeReferencesMoveAbsoluteOnesStay)
 {
     const auto parsed = Formula::parse(QStringLiteral("A10*$B$5+SUM(C$1:$D2)"));

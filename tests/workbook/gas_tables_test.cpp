@@ -330,10 +330,11 @@ TEST_F(GasTablesSaveTest, SavedWorkbookReadsBackWithMeasuredValuesAndResults)
     Workbook* book = tables.Book();
     int checked = 0;
     for (int n = 1; n <= book->sheetCount(); ++n) {
+        const QJsonObject cells = back.sheet(book->sheetName(n))["cells"].toObject();
         book->sheet(n).forEachCell([&](const Sheet::CellView& c) {
             if (c.content.kind != CellKind::Formula)
                 return;
-            const QJsonObject stored = back.cell(book->sheetName(n), cellName(c.row, c.col));
+            const QJsonObject stored = cells[cellName(c.row, c.col)].toObject();
             ASSERT_EQ(normalized(stored["formula"].toString()), normalized(c.content.formula->text()))
                 << book->sheetName(n).toStdString() << "!" << cellName(c.row, c.col).toStdString();
             if (c.value.isNumber()) {
