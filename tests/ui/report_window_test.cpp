@@ -150,6 +150,9 @@ TEST_F(ReportWindowTest, SaveAsSuggestsTheSerialNumberInTheReportFolder)
     };
     window.mnuSaveAs_Click();
     EXPECT_EQ(suggested, reportPath("HS-9.xls"));
+    const auto back = benchcal::testing::ReadBackXls(reportPath("HS-9.xls"));
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.cell(window.Book().sheetName(1), "C43")["value"].toString(), QStringLiteral("-- Failed --"));
 }
 
 TEST_F(ReportWindowTest, ExitClosesTheWindow)
@@ -165,7 +168,8 @@ TEST_F(ReportWindowTest, TheReportPrintsOnOnePage)
 {
     frmReport window(ts.session, kReportSSL);
     workbook::InletReportRecord record = Record("P1");
-    window.SetInjReportTableValues(record, false);
+    ASSERT_EQ(window.SetInjReportTableValues(record, false), 0);
+    EXPECT_TRUE(benchcal::testing::ReadBackXls(window.SavedPath()).ok);
     const QString pdf = QString::fromStdString(ts.folder.File("report.pdf"));
     {
         QPdfWriter writer(pdf);

@@ -295,7 +295,9 @@ TEST_F(GasTablesSaveTest, FileIsNamedAfterTheModuleOfTheSheet)
     for (const auto& c : cases) {
         ASSERT_EQ(tables.SaveCalibrationTableFile(c.tbl, {"INL1", "DET1", "AUX1"}), 0) << c.tbl;
         EXPECT_EQ(tables.LastSavedPath(), folder() + "/" + c.file);
-        EXPECT_TRUE(QFile::exists(folder() + "/" + c.file));
+        const auto back = benchcal::testing::ReadBackXls(folder() + "/" + c.file);
+        ASSERT_TRUE(back.ok) << back.error.toStdString();
+        EXPECT_EQ(back.book["sheets"].toArray().size(), 13);
         EXPECT_EQ(tables.Book()->title, QString::fromLatin1(c.file));
         EXPECT_EQ(tables.Book()->tag, QStringLiteral("11"));
         EXPECT_FALSE(tables.Book()->modified);

@@ -122,6 +122,7 @@ TEST(XlsWriter, AFailedSaveLeavesTheOldFileAndSaysWhy)
     folder.Write("old.xls", "previous content");
     ASSERT_TRUE(saveXlsFile(book, path(folder, "old.xls")));
     EXPECT_NE(folder.Read("old.xls"), "previous content");
+    EXPECT_EQ(ReadBackXls(path(folder, "old.xls")).cell(QStringLiteral("S"), QStringLiteral("A1"))["value"].toDouble(), 1.0);
     EXPECT_EQ(QDir(QString::fromStdString(folder.Path())).entryList(QDir::Files), QStringList{"old.xls"});
 
     Workbook empty;
