@@ -2,6 +2,7 @@
 
 #include "workbook/number_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -50,6 +51,19 @@ const SectionLayout kPurge{&InletReportRecord::Purge, 33, 5, [](double set) { re
 
 constexpr int kRowsPerSection = 7;
 
+// The record's single-precision readings as the decimal numbers they stand
+// for (102.1, not 102.09999847), so that the report's cells and the
+// differences computed from them carry no binary noise.
+double decimal(float v)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    double out = v;
+    if (ec == std::errc())
+        std::from_chars(text, end, out);
+    return out;
+}
+
 struct Marks {
     CellFormat absolute;  // E and I
     CellFormat relative;  // F and J
@@ -69,18 +83,20 @@ bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLay
             }
             continue;
         }
-        const double set = s.Set[i - 1];
-        const double moduleError = static_cast<double>(s.Module[i - 1]) - set;
-        const double meterError = static_cast<double>(s.Meter[i - 1]) - set;
+        const double set = decimal(s.Set[i - 1]);
+        const double module = decimal(s.Module[i - 1]);
+        const double meter = decimal(s.Meter[i - 1]);
+        const double moduleError = module - set;
+        const double meterError = meter - set;
         sheet.setNumber(row, B, set);
-        sheet.setNumber(row, D, s.Module[i - 1]);
-        sheet.setNumber(row, H, s.Meter[i - 1]);
+        sheet.setNumber(row, D, module);
+        sheet.setNumber(row, H, meter);
         sheet.setNumber(row, E, moduleError);
         sheet.setNumber(row, I, meterError);
         // A section without full scale has no relative error to show.
         if (s.FullScale != 0) {
-            sheet.setNumber(row, F, moduleError / s.FullScale);
-            sheet.setNumber(row, J, meterError / s.FullScale);
+            sheet.setNumber(row, F, moduleError / decimal(s.FullScale));
+            sheet.setNumber(row, J, meterError / decimal(s.FullScale));
         } else {
             sheet.clear(row, F);
             sheet.clear(row, J);

@@ -79,7 +79,8 @@ TEST_F(InletReportTest, ModuleErrorBeyondTwoKpaFailsThePressurePoint)
 {
     record.Pressure.Module[2] = 102.1f;  // set-point 100, row 15
     EXPECT_FALSE(fill());
-    EXPECT_NEAR(sheet().value(15, E).number(), 2.1, 1e-5);
+    EXPECT_NEAR(sheet().value(15, E).number(), 2.1, 1e-12);
+    EXPECT_EQ(sheet().value(15, D).number(), 102.1);
     EXPECT_NEAR(sheet().value(15, F).number(), 2.1 / 1000, 1e-8);
     EXPECT_TRUE(failedMark(15, E));
     EXPECT_TRUE(failedMark(15, F));
@@ -210,7 +211,7 @@ TEST_F(InletReportTest, SavedReportReadsBackWithNumbersAndFailedMarks)
     ASSERT_TRUE(back.ok) << back.error.toStdString();
     const QString name = book.sheetName(1);
     EXPECT_EQ(back.cell(name, "D15")["type"].toString(), QStringLiteral("number"));
-    EXPECT_NEAR(back.cell(name, "D15")["value"].toDouble(), 102.1, 1e-5);
+    EXPECT_EQ(back.cell(name, "D15")["value"].toDouble(), 102.1);
     EXPECT_EQ(back.cell(name, "E15")["format"].toString(), QStringLiteral("0.00"));
     EXPECT_TRUE(back.cell(name, "E15")["bold"].toBool());
     EXPECT_EQ(back.cell(name, "E15")["color"].toArray(), (QJsonArray{255, 0, 0}));
