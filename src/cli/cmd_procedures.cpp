@@ -15,6 +15,7 @@
 #include "bench/meter_ports.h"
 #include "bench/qserialport_channel.h"
 #include "cli/cli_groups.h"
+#include "core/numtext.h"
 #include "core/services.h"
 #include "inlets/GCInjGlb.h"
 #include "inlets/calibration.h"
@@ -121,7 +122,7 @@ public:
     }
 
 private:
-    static constexpr int kIntervalMs = 250;
+    static constexpr int kIntervalMs = 1000;
     Session& session_;
     std::ostream& err_;
     std::string shown_;
@@ -197,6 +198,7 @@ int RunTask(Context& ctx, const Args& args, Task task) {
     InletReportFile report(s);
     InletRun run{s, gc, ports, book, record, report, ProfileOf(inlet.kind), *side, task == Task::Validate};
     ctx.err << InletTypeName(inlet.kind) << " " << inlet.serial << "\n";
+    const double started = s.clock.SecondsOfDay();
     {
         ProgressLines progress(s, ctx.err);
         (task == Task::Validate ? s.ValidationBusy : s.CalibrationBusy) = true;
@@ -209,6 +211,8 @@ int RunTask(Context& ctx, const Args& args, Task task) {
         progress.Show();
     }
     CloseMeterPorts(s, ports);
+    // The run's length on the session's clock (sped up on a simulated bench).
+    ctx.err << "procedure time: " << PlainNumber(s.clock.SecondsOfDay() - started) << " s\n";
 
     ctx.out << Lines(s.StatusText) << "\n";
     if (report.Made())

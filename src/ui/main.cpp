@@ -18,6 +18,7 @@
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
 #include "ui/inlet_direct_window.h"
+#include "ui/inlet_procedure_commands.h"
 #include "workbook/gas_tables.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     workbook::frmExcelGasTables gasTables(session);
     WorkbookLinearTables defaultTables(gasTables);
     AddInletDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
+    AddInletProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables);
     windows.modules = [&](QWidget* parent) {
         frmModulesAvailable window(session, *control.Gc(), procedures, defaultTables, parent);
         window.exec();
