@@ -1,0 +1,92 @@
+// The modules window's commands reach the inlet procedures: Calibrate,
+// Validate and the heater offset are offered for an inlet, and a
+// linearity check ends with the kind's report window on screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "inlets/calibration.h"
+#include "inlets/default_tables.h"
+#include "modules/modules_available.h"
+#include "procedure_bench.h"
+#include "ui/frmReport.h"
+#include "ui/inlet_procedure_commands.h"
+
+namespace benchcal::testing {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "inlet_procedure_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Ticks only the linearity check and report.
+struct ReportOnly : TaskChooser {
+    bool Choose(const TaskBoxes&, TaskTicks& ticks) override {
+        ticks.fill(false);
+        ticks[inlet_task::kLinearityReport] = true;
+        return true;
+    }
+};
+
+struct NoTables : LinearTableSource {
+    bool LinearTable(int, CalibrationTable&) override { return false; }
+};
+
+TEST(ModulesWindowCommands, CalibrateEndsWithTheReportWindow) {
+    App();
+    ProcedureBench b({"front inlet", "SSL", "US1230010001"});
+    ModuleProcedures procedures;
+    AddInletProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book);
+    ReportOnly chooser;
+    NoTables tables;
+    ModulesAvailable modules(b.session, *b.gc, procedures, chooser, tables);
+    modules.Identify(ModulePosition::FrontInj);
+    ASSERT_EQ(modules.State(ModulePosition::FrontInj).kind, inlet_kind::kSsl);
+    EXPECT_TRUE(modules.Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
+    EXPECT_TRUE(modules.Command(ModulePosition::FrontInj, ModuleCommand::Validate).enabled);
+    EXPECT_TRUE(modules.OffsetMenu(1).enabled);
+
+    // The report window is modal: note it and close it.
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (auto* report = qobject_cast<frmReport*>(QApplication::activeModalWidget())) {
+            shown = report->objectName();
+            report->close();
+        }
+    });
+    closer.start(20);
+    b.op.Answer(Reply::Ok);
+    modules.Calibrate(ModulePosition::FrontInj);
+    EXPECT_EQ(b.session.StatusText, "Finished.");
+    EXPECT_EQ(shown, "frmReportSSL");
+    EXPECT_TRUE(std::filesystem::exists(b.ReportFile()));
+    EXPECT_FALSE(b.session.CalibrationBusy);
+}
+
+TEST(ModulesWindowCommands, NoHeaterOffsetForTheGasSamplingValve) {
+    App();
+    ProcedureBench b({"front inlet", "GSV", "US1250010004"});
+    ModuleProcedures procedures;
+    AddInletProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book);
+    ReportOnly chooser;
+    NoTables tables;
+    ModulesAvailable modules(b.session, *b.gc, procedures, chooser, tables);
+    modules.Identify(ModulePosition::FrontInj);
+    ASSERT_EQ(modules.State(ModulePosition::FrontInj).kind, inlet_kind::kGsv);
+    EXPECT_TRUE(modules.Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
+    EXPECT_FALSE(modules.OffsetMenu(1).enabled);
+}
+
+}  // namespace
+}  // namespace benchcal::testing
