@@ -1,0 +1,100 @@
+// benchcal-cli calibrate and validate on the virtual bench in process, in
+// field mode: the references come from the answers file, progress goes to
+// the error stream, the final status and the report to standard output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "sim/sim_link.h"
+#include "sim/virtual_bench.h"
+#include "support/test_session.h"
+
+namespace benchcal::testing {
+namespace {
+
+class ClockRef : public Clock {
+public:
+    explicit ClockRef(Clock& clock) : clock_(clock) {}
+    double SecondsOfDay() const override { return clock_.SecondsOfDay(); }
+    void Idle(int ms) override { clock_.Idle(ms); }
+    void ProcessEvents() override { clock_.ProcessEvents(); }
+    std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override {
+        return clock_.StartTimer(intervalMs, std::move(onTick));
+    }
+
+private:
+    Clock& clock_;
+};
+
+// An SSL in the back position with the unit's own gas lines; no jig.
+constexpr char kFieldBench[] = R"({"name": "field", "seed": 7,
+  "jig": {"connectedInlet": "front inlet"},
+  "modules": [{"position": "front inlet", "kind": "SSL", "serial": "US1230010009"},
+              {"position": "back inlet", "kind": "SSL", "serial": "US1230010001"}]})";
+
+class ProcedureCli : public ::testing::Test {
+protected:
+    ProcedureCli() {
+        std::vector<std::string> errors;
+        bench = sim::VirtualBench::Load(kFieldBench, clock, errors);
+        // Factory meters off, set-point factor 2.
+        folder.Write("answers.txt", "");
+        folder.Write("InjdetJigConfig.cfg", "127.0.0.1\r\n2551\r\n 5\r\n0\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
+    }
+
+    int Run(std::vector<std::string> args) {
+        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551",
+                                     "--answers", folder.File("answers.txt")};
+        all.insert(all.end(), args.begin(), args.end());
+        return cli::Run(all, env);
+    }
+
+    void Answers(const std::vector<std::vector<double>>& readings) {
+        std::string text = "ok\n";
+        for (const auto& values : readings)
+            for (double v : values)
+                text += "value " + std::to_string(v) + "\n";
+        folder.Write("answers.txt", text);
+    }
+
+    TempFolder folder;
+    VirtualClock clock;
+    std::unique_ptr<sim::VirtualBench> bench;
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Environment env{out, err, folder.Path(), [this](double) { return std::make_unique<ClockRef>(clock); },
+                         [this](std::string&) -> std::unique_ptr<Link> {
+                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
+                         }};
+};
+
+TEST_F(ProcedureCli, CalibrateTypedReferencesEndsFinishedWithAPassedReport) {
+    Answers({{10, 50, 100, 150, 200, 250},
+             {20, 100, 200, 300, 400, 500},
+             {10, 20, 50, 100, 150, 200, 300},
+             {2, 3, 5, 8, 10}});
+    EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "ch1,report"}), 0) << err.str();
+    const std::string report = folder.Path() + "Tested modules/US1230010001.xls";
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + report + "\n");
+    EXPECT_NE(err.str().find("Calibrating Pressure @ 250kPa - Act. SSL Press.:"), std::string::npos);
+    EXPECT_NE(err.str().find("procedure time: "), std::string::npos);
+}
+
+TEST_F(ProcedureCli, AStopShowsTheStepsTextAndExitsWithOne) {
+    // The operator cancels the preparation message.
+    folder.Write("answers.txt", "cancel\n");
+    EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "ch1"}), 1);
+    EXPECT_EQ(out.str(), "Cancell pressed by the user.\n");
+}
+
+TEST_F(ProcedureCli, TasksTheKindDoesNotOfferAreRefused) {
+    EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "ch4"}), 2);
+    EXPECT_NE(err.str().find("this inlet kind has no task ch4"), std::string::npos);
+    EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "zero"}), 2);
+    EXPECT_EQ(Run({"validate", "middle-inlet"}), 2);
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace benchcal::testing
