@@ -227,10 +227,14 @@ ParsedAddress ParseAddress(std::string_view text) {
         return {};
     std::uint32_t number = 0;
     std::size_t start = 0;
-    for (int field = 0; field < 4; ++field) {
-        const auto end = field < 3 ? text.find('.', start) : text.size();
-        const double value = LeadingNumber(text.substr(start, end - start));
-        if (value < 0 || value > 255)
+    for (int index = 0; index < 4; ++index) {
+        const auto end = index < 3 ? text.find('.', start) : text.size();
+        const std::string_view field = text.substr(start, end - start);
+        // A host name or a typo is refused instead of being read as 0.
+        if (field.find_first_not_of("0123456789 ") != std::string_view::npos)
+            return {};
+        const double value = LeadingNumber(field);
+        if (value > 255)
             return {};
         number = (number << 8) | static_cast<std::uint32_t>(value);
         start = end + 1;

@@ -18,8 +18,10 @@ void WaitMs(Session& session, int ms) {
         const double now = clock.SecondsOfDay();
         if (now < start)
             start = now;
+        // Below half a millisecond is rounding in the clock's seconds, not
+        // time still to wait.
         const double remaining = start + ms / 1000.0 - now;
-        if (remaining <= 0)
+        if (remaining < 0.0005)
             return;
         // Never sleep across midnight in one step, so the restart above
         // happens when the day turns, not after the whole step.

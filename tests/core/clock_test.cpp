@@ -52,6 +52,13 @@ TEST(WaitMs, LastsItsTime) {
     EXPECT_EQ(t.clock.ElapsedMs(), 1234);
 }
 
+TEST(WaitMs, ManyShortWaitsAddUpExactly) {
+    TestSession t(36000.1);
+    for (int i = 0; i < 81; ++i)
+        WaitMs(t.session, 50);
+    EXPECT_EQ(t.clock.ElapsedMs(), 4050);
+}
+
 TEST(WaitMs, StartsAgainWhenMidnightPasses) {
     TestSession t(86399.5);
     WaitMs(t.session, 1000);

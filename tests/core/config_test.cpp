@@ -184,7 +184,10 @@ TEST(Address, Parsing) {
         {"255.255.255.255", true, -1},
         {"1..2.3", true, (1 << 24) + (2 << 8) + 3},
         {"1.2.3.-4", false, 0},
-        {"a.b.c.d", true, 0},
+        {"a.b.c.d", false, 0},
+        {"no.such.host.invalid", false, 0},
+        {"10.0.0.1x", false, 0},
+        {" 10.0.0.1", true, (10 << 24) + 1},
         {"1.2.3.4.5", false, 0},
     };
     for (const auto& c : cases) {
