@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view kProgram = "benchcal-cli";
 constexpr std::string_view kGlobalUsage =
-    "[--folder DIR] [--instrument HOST:PORT] [--yes] [--answers FILE] [--time-scale X] [--trace]";
+    "[--folder DIR] [--instrument HOST:PORT] [--yes] [--answers FILE] [--time-scale X] [--trace] [--port N=DEVICE]...";
 
 std::vector<std::span<const CliCommand>> AllGroups() {
 #define BENCHCAL_CLI_LIST_GROUP(name) name##Commands(),
@@ -75,6 +75,18 @@ bool ParseGlobalOptions(const Args& args, std::size_t& next, GlobalOptions& opti
         } else if (option == "--answers") {
             if (!value(options.answersFile))
                 return false;
+        } else if (option == "--port") {
+            std::string text;
+            if (!value(text))
+                return false;
+            const auto eq = text.find('=');
+            long com = 0;
+            if (eq == std::string::npos || eq + 1 >= text.size() ||
+                !ParseInt(std::string_view(text).substr(0, eq), 1, 99, com)) {
+                error = "--port needs N=DEVICE with N from 1 to 99";
+                return false;
+            }
+            options.ports[static_cast<int>(com)] = text.substr(eq + 1);
         } else if (option == "--time-scale") {
             std::string text;
             if (!value(text))
@@ -218,6 +230,8 @@ int Run(const Args& args, Environment& env) {
     Session session(*clock, op, ResolveProgramFolder(options.folder, env.executableFolder));
     IdentifyInstallation(session);
     ReadConfiguration(session);
+    for (const auto& [com, device] : options.ports)
+        session.ComDevices[com] = device;
     if (!options.instrument.empty() && !ApplyInstrumentOption(options.instrument, session, error)) {
         env.err << kProgram << ": " << error << "\n";
         return kExitUsage;

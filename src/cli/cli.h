@@ -14,6 +14,7 @@
 // be opened.
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,8 @@ struct GlobalOptions {
     std::string answersFile;
     double timeScale = 1;
     bool trace = false;
+    // --port N=DEVICE: the device of COM N for this run.
+    std::map<int, std::string> ports;
 };
 
 // What the program gives the runner; tests supply their own clock and link.

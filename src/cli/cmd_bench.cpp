@@ -1,7 +1,7 @@
 // The bench instruments: meter readings, the jig's relay outputs and the
 // current/voltage source, on the ports and with the factory-meter setting of
-// the configuration. --port N=DEVICE points COM N at another device for the
-// run.
+// the configuration (the global --port N=DEVICE points COM N at another
+// device for the run).
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -30,12 +30,12 @@ int RunJig(Context& ctx, const Args& args);
 int RunSource(Context& ctx, const Args& args);
 
 constexpr CliCommand kCommands[] = {
-    {"meter", "[--port N=DEVICE]... pressure|temperature|voltage|flow|flow-averaged|oven",
+    {"meter", "pressure|temperature|voltage|flow|flow-averaged|oven",
      "one reading of a bench meter (typed by the operator when factory meters are off)",
      RunMeter},
-    {"jig", "[--port N=DEVICE]... OUTPUT on|off | show",
+    {"jig", "OUTPUT on|off | show",
      "switch one relay output (0 to 7) of the jig, or show the eight outputs", RunJig},
-    {"source", "[--port N=DEVICE]... current PA | voltage V | off | check",
+    {"source", "current PA | voltage V | off | check",
      "drive the current/voltage source: set and switch on, switch off, or check that it answers",
      RunSource},
 };
@@ -62,29 +62,6 @@ private:
     char* argv_[2] = {name_, nullptr};
     std::optional<QCoreApplication> app_;
 };
-
-// Takes the --port options out of the arguments into the session's COM
-// mapping; false with the reason on a malformed one.
-bool TakePortOptions(Args& args, Session& session, std::string& error) {
-    Args rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--port") {
-            rest.push_back(args[i]);
-            continue;
-        }
-        const std::string value = i + 1 < args.size() ? args[++i] : std::string();
-        const auto eq = value.find('=');
-        long com = 0;
-        if (eq == std::string::npos || eq + 1 >= value.size() ||
-            !ParseInt(std::string_view(value).substr(0, eq), 1, 99, com)) {
-            error = "--port needs N=DEVICE with N from 1 to 99";
-            return false;
-        }
-        session.ComDevices[static_cast<int>(com)] = value.substr(eq + 1);
-    }
-    args = std::move(rest);
-    return true;
-}
 
 std::string Lines(std::string text) {
     std::replace(text.begin(), text.end(), '\r', '\n');
@@ -123,12 +100,8 @@ constexpr MeterKind kMeters[] = {
     {"oven", "C", ReadOvenCalibrationMeter, kOvenMeterPort, true},
 };
 
-int RunMeter(Context& ctx, const Args& given) {
+int RunMeter(Context& ctx, const Args& args) {
     const CliCommand& self = Command("meter");
-    Args args = given;
-    std::string error;
-    if (!TakePortOptions(args, ctx.session, error))
-        return UsageError(ctx, self, error);
     if (args.size() != 1)
         return UsageError(ctx, self, "needs one meter");
     const auto kind = std::find_if(std::begin(kMeters), std::end(kMeters),
@@ -169,12 +142,8 @@ void PrintOutputs(Context& ctx, int outputs) {
         ctx.out << n << ((outputs >> n) & 1 ? " on" : " off") << "\n";
 }
 
-int RunJig(Context& ctx, const Args& given) {
+int RunJig(Context& ctx, const Args& args) {
     const CliCommand& self = Command("jig");
-    Args args = given;
-    std::string error;
-    if (!TakePortOptions(args, ctx.session, error))
-        return UsageError(ctx, self, error);
     long output = 0;
     const bool show = args.size() == 1 && args[0] == "show";
     if (!show && (args.size() != 2 || !ParseInt(args[0], 0, 7, output) ||
@@ -213,12 +182,8 @@ int RunJig(Context& ctx, const Args& given) {
     return kExitOk;
 }
 
-int RunSource(Context& ctx, const Args& given) {
+int RunSource(Context& ctx, const Args& args) {
     const CliCommand& self = Command("source");
-    Args args = given;
-    std::string error;
-    if (!TakePortOptions(args, ctx.session, error))
-        return UsageError(ctx, self, error);
     const std::string what = args.empty() ? "" : args[0];
     double value = 0;
     const bool setting = what == "current" || what == "voltage";

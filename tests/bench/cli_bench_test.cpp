@@ -41,11 +41,11 @@ protected:
 TEST_F(CliBenchTest, MeterPrintsTheReadingFromThePortGiven) {
     ASSERT_TRUE(pty.Ok());
     PtyInstrument meter(pty, PclAnswering("101.325,KPA,23.45,CEL,0.000,KPA  \r"));
-    EXPECT_EQ(Run({"meter", "--port", Port(7), "pressure"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(7), "meter", "pressure"}), cli::kExitOk) << err.str();
     EXPECT_EQ(out.str(), "101.325 kPa\n");
-    EXPECT_EQ(Run({"meter", "temperature", "--port", Port(7)}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(7), "meter", "temperature"}), cli::kExitOk) << err.str();
     EXPECT_EQ(out.str(), "23.45 C\n");
-    EXPECT_EQ(Run({"meter", "--port", Port(7), "voltage"}), cli::kExitFailed);
+    EXPECT_EQ(Run({"--port", Port(7), "meter", "voltage"}), cli::kExitFailed);
     EXPECT_THAT(err.str(), HasSubstr("The returned value is missing the Voltage tag 'V'\n"));
 }
 
@@ -59,11 +59,11 @@ TEST_F(CliBenchTest, JigKeepsTheOtherOutputsTheBoxReports) {
             state = line.substr(4);
         return line == "?002" ? ">00" + state + "\r" : std::string();
     });
-    EXPECT_EQ(Run({"jig", "--port", Port(5), "7", "on"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(5), "jig", "7", "on"}), cli::kExitOk) << err.str();
     EXPECT_THAT(out.str(), ::testing::StartsWith("81\n0 on\n"));
-    EXPECT_EQ(Run({"jig", "--port", Port(5), "show"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(5), "jig", "show"}), cli::kExitOk) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("7 on\n"));
-    EXPECT_EQ(Run({"jig", "--port", Port(5), "0", "off"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(5), "jig", "0", "off"}), cli::kExitOk) << err.str();
     EXPECT_THAT(out.str(), ::testing::StartsWith("80\n"));
 }
 
@@ -76,9 +76,9 @@ TEST_F(CliBenchTest, SourceSendsTheSettingAndSwitchesOn) {
         lines.push_back(line);
         return line == ":SYSTEM:TIME?" ? std::string("+1.234567E+03\r") : std::string();
     });
-    EXPECT_EQ(Run({"source", "--port", Port(6), "current", "1000"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(6), "source", "current", "1000"}), cli::kExitOk) << err.str();
     EXPECT_EQ(out.str(), "current -0.0000000010000 A on\n");
-    EXPECT_EQ(Run({"source", "--port", Port(6), "check"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(Run({"--port", Port(6), "source", "check"}), cli::kExitOk) << err.str();
     EXPECT_EQ(out.str(), "source answers\n");
     pty.Receive(0);
     std::lock_guard lock(mutex);
@@ -89,7 +89,7 @@ TEST_F(CliBenchTest, SourceSendsTheSettingAndSwitchesOn) {
 }
 
 TEST_F(CliBenchTest, APortThatCannotBeOpenedIsAConnectionError) {
-    EXPECT_EQ(Run({"meter", "--port", "7=" + folder.File("no-tty"), "pressure"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"--port", "7=" + folder.File("no-tty"), "meter", "pressure"}), cli::kExitUsage);
     EXPECT_THAT(err.str(), HasSubstr("Error opening MOXA multi COMM port, base set to COMM 7"));
     EXPECT_THAT(err.str(), HasSubstr(folder.File("no-tty")));
 }
