@@ -188,7 +188,7 @@ TEST_P(CliUsageTest, BadUsageExitsWithTwoAndSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsageTest,
     ::testing::Values(UsageCase{"noCommand", {}},
-                      UsageCase{"unknownCommand", {"scan"}},
+                      UsageCase{"unknownCommand", {"frobnicate"}},
                       UsageCase{"unknownOption", {"--fast", "open"}},
                       UsageCase{"txWithoutTemplate", {"tx", "--back"}},
                       UsageCase{"txBadFormat", {"tx", "--format", "x", "~23~20~02~18~07~ck"}},
