@@ -107,6 +107,26 @@ std::string LinkPath(const Options& o, const std::string& link) {
     return QDir(o.linkDir).filePath(name).toStdString();
 }
 
+// "jig outputs: 48 (N2 in, flow meter)": what the relays route now.
+std::string JigRoutingLine(std::uint8_t outputs) {
+    static const std::pair<int, const char*> kNames[] = {
+        {jig::kCarrierIn, "carrier in"}, {jig::kN2In, "N2 in"},       {jig::kPurgeOut, "purge out"},
+        {jig::kSplitOut, "split out"},   {jig::kFlowMeter, "flow meter"}, {jig::kExhaust, "exhaust"}};
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", outputs);
+    std::string named;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((outputs & (1 << bit)) == 0)
+            continue;
+        std::string name = "output " + std::to_string(bit);
+        for (const auto& [b, text] : kNames)
+            if (b == bit)
+                name = text;
+        named += (named.empty() ? "" : ", ") + name;
+    }
+    return std::string("jig outputs: ") + hex + " (" + (named.empty() ? "all off" : named) + ")";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,9 +178,16 @@ int main(int argc, char** argv) {
     }
 
     QTimer pump;
-    QObject::connect(&pump, &QTimer::timeout, [&ptys] {
+    // The operator watching the bench sees each change of the jig's routing.
+    std::uint8_t shownOutputs = bench->GetBench().JigOutputs();
+    QObject::connect(&pump, &QTimer::timeout, [&ptys, &bench, &shownOutputs] {
         for (auto& pty : ptys)
             pty->Pump();
+        const std::uint8_t outputs = bench->GetBench().JigOutputs();
+        if (outputs != shownOutputs) {
+            shownOutputs = outputs;
+            std::cout << JigRoutingLine(outputs) << std::endl;
+        }
     });
     // Sped-up time must not let answers wait a whole interval: the program
     // reads the instruments after the same bench time either way.
