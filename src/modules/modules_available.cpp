@@ -311,9 +311,10 @@ CommandState ModulesAvailable::OvenOffsetMenu() const {
 void ModulesAvailable::Select(ModulePosition position) {
     const ModuleFamily family = FamilyOf(position);
     const int index = IndexOf(position);
+    // The AOI exists once and addresses no position.
     if (family == ModuleFamily::AuxTemperature)
         session_.AuxTSecond = index == 1;
-    else
+    else if (family != ModuleFamily::Aoi)
         session_.CurrentSide = index;
     if (family == ModuleFamily::Detector)
         session_.SelectedDetKind = State(position).kind;
