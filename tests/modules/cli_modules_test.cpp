@@ -59,7 +59,7 @@ TEST_F(ModulesCli, ScanPrintsEveryPosition) {
               "Back Inj\tPTV\tUS1231020002\n"
               "Aux Pressure (1)\tAux Pressure\tUS1234050005\n"
               "Aux Pressure (2)\tAux Pressure\tUS1234050006\n"
-              "Aux Temperature (1)\t- Empty -\t\n"
+              "Aux Temperature (1)\tAux Temperature\tUS1235060007\n"
               "Aux Temperature (2)\t- Empty -\t\n"
               "AOI\tAOI\tUS1236070008\n");
 }

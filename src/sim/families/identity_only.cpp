@@ -1,22 +1,50 @@
 // Modules whose command sets are not simulated yet: they answer their
 // identity (name, serial number read and write, status) and nothing else,
-// so that a scan finds them and serial numbers can be edited.
+// so that a scan finds them and serial numbers can be edited. Heated ones
+// (aux temperature, oven) also keep the set-point and state of their zone,
+// which the program reads to find them and to keep the session alive.
+#include "sim/frames.h"
 #include "sim/module.h"
 
 namespace benchcal::sim {
 
 namespace {
 
+constexpr std::uint8_t kZoneGroup = 0x18;
+constexpr std::uint32_t kRoomKelvinHundredths = 29815;
+
 class IdentityOnlyModule : public SimModule {
 public:
-    using SimModule::SimModule;
+    IdentityOnlyModule(const ModuleSetup& setup, bool heated)
+        : SimModule(setup.kind, setup.name, setup.serial, setup.address), heated_(heated) {}
 
 protected:
-    std::optional<Bytes> Handle(std::uint8_t, std::uint8_t, const Bytes&) override { return std::nullopt; }
+    std::optional<Bytes> Handle(std::uint8_t group, std::uint8_t type, const Bytes& data) override {
+        if (!heated_ || group != kZoneGroup)
+            return std::nullopt;
+        Bytes out;
+        if (type == 0x01 && data.empty())
+            AppendUnsigned(out, setpoint_, 3);
+        else if (type == 0x02 && data.size() == 3)
+            setpoint_ = ReadUnsigned(data, 0, 3);
+        else if (type == 0x03 && data.empty())
+            out.push_back(on_ ? 1 : 0);
+        else if (type == 0x04 && data.size() == 1)
+            on_ = data[0] != 0;
+        else
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    bool heated_;
+    std::uint32_t setpoint_ = kRoomKelvinHundredths;
+    bool on_ = false;
 };
 
 std::unique_ptr<SimModule> Create(const ModuleSetup& setup, const JsonReader&) {
-    return std::make_unique<IdentityOnlyModule>(setup.kind, setup.name, setup.serial, setup.address);
+    const bool heated = setup.kind == "AuxTemperature" || setup.kind == "Oven";
+    return std::make_unique<IdentityOnlyModule>(setup, heated);
 }
 
 }  // namespace
