@@ -22,7 +22,6 @@ namespace {
 
 using C = InletChannel;
 constexpr double kMinWorkingPressure = 120;
-constexpr double kCfLimit = 0.9985;
 constexpr double kValveOffsetMax = 2'000'000;
 constexpr int kZeroPauseMs = 1000;
 
@@ -48,8 +47,6 @@ SheetPoints ReadSetpoints(InletRun& run, int sheet) {
     return points;
 }
 
-bool CfAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1 - cf) > 0.0015 && cf < 1); }
-
 // What differs between the pressure and the flow calibrations once the
 // points are measured.
 struct FitStep {
@@ -67,7 +64,7 @@ bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
     run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
     run.book.ReadTab(fit.sheet);
     const float cf = run.book.ReadCorrelationFactor(fit.sheet);
-    if (!CfAcceptable(cf)) {
+    if (!CorrelationAcceptable(cf)) {
         run.session.StatusText = PositionText(run.side) + fit.cfText + Str(cf) + fit.cfTail;
         return false;
     }
@@ -314,6 +311,8 @@ bool SaveCalibrationFile(InletRun& run) {
 }
 
 }  // namespace
+
+bool CorrelationAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1 - cf) > 0.0015 && cf < 1); }
 
 ValveOffsetStep NextSplitValveOffset(double offset, double flow, double setpoint) {
     ValveOffsetStep step;

@@ -27,6 +27,10 @@ int CalibrateInletPressure(InletRun& run);
 int CalibrateInletSplit(InletRun& run);
 int CalibrateInletPurge(InletRun& run);
 
+// A CF below 0.9985 means the fit does not hold; a fit that gave no number
+// never holds.
+bool CorrelationAcceptable(float cf);
+
 // The adjustment of the split valve offset when the first split point
 // measures flow above its set-point or at most 1 ml/min; nothing when the
 // point is in range.

@@ -30,6 +30,16 @@ struct InletSetup {
     std::string otherModules;
 };
 
+// The setup of one inlet kind in a position, with the bench's defaults.
+inline InletSetup InletAt(std::string position, std::string kind, std::string serial, std::string module = "") {
+    InletSetup setup;
+    setup.position = std::move(position);
+    setup.kind = std::move(kind);
+    setup.serial = std::move(serial);
+    setup.module = std::move(module);
+    return setup;
+}
+
 // The module with errors of every kind the calibration corrects.
 std::string InletBenchJson(const InletSetup& setup);
 

@@ -76,10 +76,10 @@ TEST_P(EndToEnd, CalibrateWithEveryTaskThenValidate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EndToEnd,
-    ::testing::Values(KindCase{"SSL", inlet_kind::kSsl, {"front inlet", "SSL", "US1230010001"}},
-                      KindCase{"PTV", inlet_kind::kPtv, {"back inlet", "PTV", "US1231020002"}},
-                      KindCase{"HeSaver", inlet_kind::kHeSaver, {"front inlet", "HeSaver", "US1240010003"}},
-                      KindCase{"GSV", inlet_kind::kGsv, {"back inlet", "GSV", "US1250010004"}}),
+    ::testing::Values(KindCase{"SSL", inlet_kind::kSsl, InletAt("front inlet", "SSL", "US1230010001")},
+                      KindCase{"PTV", inlet_kind::kPtv, InletAt("back inlet", "PTV", "US1231020002")},
+                      KindCase{"HeSaver", inlet_kind::kHeSaver, InletAt("front inlet", "HeSaver", "US1240010003")},
+                      KindCase{"GSV", inlet_kind::kGsv, InletAt("back inlet", "GSV", "US1250010004")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

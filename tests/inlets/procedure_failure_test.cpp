@@ -88,7 +88,7 @@ TEST_P(Failures, GiveTheStepsTextRestoreTheTableAndWriteNoFile) {
                 FilesUnder(b.folder.Path()) == std::vector<std::string>{"Debug.$$$"});
 }
 
-const InletSetup kSsl{"front inlet", "SSL", "US1230010001"};
+const InletSetup kSsl = InletAt("front inlet", "SSL", "US1230010001");
 
 InletSetup With(std::string module, std::string pressureMeter = "", std::string flowMeter = "") {
     InletSetup setup = kSsl;
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ManifoldLimits, FiftyTwoDegreesPassTheSslPressureCalibrationButNotThePtv) {
     for (const auto& [kind, setup, passes] :
-         {std::tuple{inlet_kind::kSsl, InletSetup{"front inlet", "SSL", "US1230010001", R"("manifold": {"temperature": 52})"}, true},
-          std::tuple{inlet_kind::kPtv, InletSetup{"back inlet", "PTV", "US1231020002", R"("manifold": {"temperature": 52})"}, false}}) {
+         {std::tuple{inlet_kind::kSsl, InletAt("front inlet", "SSL", "US1230010001", R"("manifold": {"temperature": 52})"), true},
+          std::tuple{inlet_kind::kPtv, InletAt("back inlet", "PTV", "US1231020002", R"("manifold": {"temperature": 52})"), false}}) {
         ProcedureBench b(setup);
         InletRun run = b.Run(kind);
         EXPECT_EQ(CalibrateInletPressure(run) == 0, passes) << b.session.StatusText;
@@ -128,7 +128,7 @@ TEST(ManifoldLimits, FiftyTwoDegreesPassTheSslPressureCalibrationButNotThePtv) {
 TEST(FieldMode, EveryReferenceIsTypedAndTheJigIsLeftAlone) {
     // No jig: the inlet has the unit's own gas lines, the jig's relay box
     // and meters serve another position.
-    InletSetup field{"back inlet", "SSL", "US1230010001"};
+    InletSetup field = InletAt("back inlet", "SSL", "US1230010001");
     field.otherModules = R"({"position": "front inlet", "kind": "SSL", "serial": "US1230010009"})";
     field.jig = R"({"connectedInlet": "front inlet"})";
     ProcedureBench b(field, false);

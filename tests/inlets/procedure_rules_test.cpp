@@ -1,6 +1,8 @@
 // The arithmetic and limits of the inlet procedures at their edges.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "inlets/calibration.h"
 #include "inlets/heater_offset.h"
 #include "inlets/kind_tests.h"
@@ -8,6 +10,14 @@
 
 namespace benchcal {
 namespace {
+
+TEST(CorrelationFactor, BelowTheLimitOrNoNumberFails) {
+    EXPECT_TRUE(CorrelationAcceptable(0.9986f));
+    EXPECT_FALSE(CorrelationAcceptable(0.9984f));
+    EXPECT_TRUE(CorrelationAcceptable(1.003f));
+    EXPECT_FALSE(CorrelationAcceptable(0.0f));
+    EXPECT_FALSE(CorrelationAcceptable(std::nanf("")));
+}
 
 TEST(SplitValveOffset, MovesTheFirstPointIntoRange) {
     struct Case {
@@ -18,8 +28,9 @@ TEST(SplitValveOffset, MovesTheFirstPointIntoRange) {
                           Case{1.2, 5, 0, false}, Case{4.9, 5, 0, false}, Case{1.0, 5, 100000, true}}) {
         const ValveOffsetStep step = NextSplitValveOffset(1'000'000, c.flow, c.setpoint);
         EXPECT_EQ(step.adjust, c.adjust) << c.flow;
-        if (step.adjust)
+        if (step.adjust) {
             EXPECT_EQ(step.offset, 1'000'000 + c.change) << c.flow;
+        }
     }
 }
 

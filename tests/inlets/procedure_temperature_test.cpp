@@ -20,7 +20,7 @@ float HeaterOffset(ProcedureBench& b, InletFamily family) {
 }
 
 TEST(HeaterOffsetCalibration, WritesTheDifferenceUntilTheMeterAgrees) {
-    ProcedureBench b({"front inlet", "SSL", "US1230010001"});
+    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
     // The bench's sensor reads 0.8 °C high and 0.4 % steep: at 250 °C on
     // the module the liner is at (250 - 0.8) / 1.004.
     b.op.Type("250").Type("248.21").Type("250.0");
@@ -32,7 +32,7 @@ TEST(HeaterOffsetCalibration, WritesTheDifferenceUntilTheMeterAgrees) {
 }
 
 TEST(HeaterOffsetCalibration, CancelledPutsThePreviousOffsetBack) {
-    ProcedureBench b({"front inlet", "SSL", "US1230010001"});
+    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
     ASSERT_EQ(InletWrite(*b.gc, InletFamily::SslType, ChannelOp::WriteHeaterOffset, InletChannel::Heater, 0, 0.7), 0);
     b.op.Type("250").Type("248.21").CancelEntry();
     InletRun run = b.Run(inlet_kind::kSsl);
@@ -42,7 +42,7 @@ TEST(HeaterOffsetCalibration, CancelledPutsThePreviousOffsetBack) {
 }
 
 TEST(PtvLinerCalibration, CorrectsTheSensorAgainstTheLiner) {
-    ProcedureBench b({"back inlet", "PTV", "US1231020002"});
+    ProcedureBench b(InletAt("back inlet", "PTV", "US1231020002"));
     b.op.Answer(Reply::Ok);
     InletRun run = b.Run(inlet_kind::kPtv);
     ASSERT_EQ(CalibratePtvLinerTemperature(run), 0) << b.session.StatusText;
@@ -55,7 +55,7 @@ TEST(PtvLinerCalibration, CorrectsTheSensorAgainstTheLiner) {
 }
 
 TEST(PtvLinerCalibration, AFailedReferencePutsThePreviousSettingsBack) {
-    InletSetup setup{"back inlet", "PTV", "US1231020002"};
+    InletSetup setup = InletAt("back inlet", "PTV", "US1231020002");
     setup.pressureMeter = R"("silentAfter": 1)";
     ProcedureBench b(setup);
     ASSERT_EQ(WriteSensorGain(*b.gc, b.side, 10100), 0);

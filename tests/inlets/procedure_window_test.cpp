@@ -44,7 +44,7 @@ struct NoTables : LinearTableSource {
 
 TEST(ModulesWindowCommands, CalibrateEndsWithTheReportWindow) {
     App();
-    ProcedureBench b({"front inlet", "SSL", "US1230010001"});
+    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
     ModuleProcedures procedures;
     AddInletProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book);
     ReportOnly chooser;
@@ -76,7 +76,7 @@ TEST(ModulesWindowCommands, CalibrateEndsWithTheReportWindow) {
 
 TEST(ModulesWindowCommands, NoHeaterOffsetForTheGasSamplingValve) {
     App();
-    ProcedureBench b({"front inlet", "GSV", "US1250010004"});
+    ProcedureBench b(InletAt("front inlet", "GSV", "US1250010004"));
     ModuleProcedures procedures;
     AddInletProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book);
     ReportOnly chooser;
