@@ -1,5 +1,6 @@
 #include "bench/relay_box.h"
 
+#include "core/numtext.h"
 #include "core/services.h"
 
 #include <algorithm>
@@ -13,16 +14,6 @@ constexpr int kBeforeReadMs = 200;
 constexpr int kAnswerMs = 400;
 constexpr int kWriteRounds = 2;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string JigWriteCommand(int value) {
@@ -34,8 +25,8 @@ std::string JigWriteCommand(int value) {
 std::optional<int> ParseJigAnswer(const std::string& answer) {
     if (answer.size() < 5)
         return std::nullopt;
-    const int high = HexDigit(answer[3]);
-    const int low = HexDigit(answer[4]);
+    const int high = HexDigitValue(answer[3]);
+    const int low = HexDigitValue(answer[4]);
     if (high < 0 || low < 0)
         return std::nullopt;
     return high * 16 + low;

@@ -267,6 +267,16 @@ double LeadingNumber(std::string_view text) {
     return value;
 }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 bool HasLeadingNumber(std::string_view text) {
     double value = 0;
     return ScanNumber(text, value) > 0;

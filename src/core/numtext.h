@@ -35,6 +35,9 @@ double LeadingNumber(std::string_view text);
 // True when the text begins with a number (after blanks).
 bool HasLeadingNumber(std::string_view text);
 
+// Value of one hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
+
 // Whole part rounding down (-1.5 gives -2).
 double Int(double value);
 // Halves go to the even neighbour (2.5 gives 2, 3.5 gives 4).

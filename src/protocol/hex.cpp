@@ -15,16 +15,6 @@ std::optional<std::uint32_t> Unsigned(std::string_view digits) {
 }
 }  // namespace
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool IsHexText(std::string_view text) {
     for (const char c : text)
         if (HexDigitValue(c) < 0)

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/numtext.h"
+
 namespace benchcal {
 
-// Value of one hexadecimal digit of either case, -1 for any other character.
-int HexDigitValue(char c);
 bool IsHexText(std::string_view text);
 
 // Two upper-case digits of the low byte.
