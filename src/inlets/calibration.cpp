@@ -6,11 +6,11 @@
 
 #include "bench/flow_meter.h"
 #include "bench/pcl_meter.h"
-#include "bench/relay_box.h"
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
 #include "inlets/default_tables.h"
+#include "inlets/gas_table_source.h"
 #include "inlets/procedure_steps.h"
 #include "inlets/ptv_liner.h"
 #include "inlets/validation.h"
@@ -283,22 +283,6 @@ int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
 
 // --- The entry --------------------------------------------------------------
 
-// The default tables as the workbook gives them.
-class BookLinearTables : public LinearTableSource {
-public:
-    explicit BookLinearTables(workbook::frmExcelGasTables& book) : book_(book) {}
-    bool LinearTable(int tblType, CalibrationTable& table) override {
-        book_.ReadTab(tblType);
-        if (!book_.TablesRead || book_.CurrentTblType != tblType)
-            return false;
-        std::copy(book_.LinearTable.begin(), book_.LinearTable.end(), table.begin());
-        return true;
-    }
-
-private:
-    workbook::frmExcelGasTables& book_;
-};
-
 bool SaveCalibrationFile(InletRun& run) {
     workbook::CalibrationSerials serials;
     serials.inlet = run.record.SerialNumber;
@@ -372,7 +356,7 @@ void CalibrateInlet(InletRun& run) {
     }
     if (IsGsv(run) && task[kPressure] && task[kSplit] && task[kVerifyTemperature] && task[kLeakCheck] &&
         task[kLinearityReport]) {
-        BookLinearTables tables(run.book);
+        WorkbookLinearTables tables(run.book);
         if (UploadInletDefaultTables(run.gc, run.profile.kind, run.side, tables) != 0)
             return;
     }

@@ -9,7 +9,6 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "inlets/default_tables.h"
 #include "inlets/kind_tests.h"
 #include "inlets/procedure_steps.h"
 #include "workbook/gas_tables.h"
