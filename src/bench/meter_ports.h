@@ -81,7 +81,7 @@ private:
     std::array<Slot, kMeterPortCount> slots_;
 };
 
-// The message box text for a port that failed to open: the Part's words for
+// The message box text for a port that failed to open: the usual words for
 // the working mode, then the device and the reason.
 std::string PortOpenErrorText(const Session& session, int com, const std::string& reason);
 
