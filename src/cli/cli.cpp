@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <QCoreApplication>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -185,6 +187,13 @@ bool Context::OpenSession(bool handshake) {
 bool Context::BootLoaderPort() const {
     return LeadingNumber(session.InstrumentPort) == Instrument::kBootLoaderPort;
 }
+
+ApplicationScope::ApplicationScope() {
+    if (QCoreApplication::instance() == nullptr)
+        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+}
+
+ApplicationScope::~ApplicationScope() = default;
 
 bool ParseInt(std::string_view text, long min, long max, long& value) {
     long parsed = 0;

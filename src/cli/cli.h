@@ -26,6 +26,8 @@
 #include "protocol/instrument.h"
 #include "protocol/link.h"
 
+class QCoreApplication;
+
 namespace benchcal::cli {
 
 inline constexpr int kExitOk = 0;
@@ -89,6 +91,22 @@ struct CliCommand {
 
 // Runs one command line (without the program name).
 int Run(const Args& args, Environment& env);
+
+// Serial ports deliver through notifiers, which need an application object;
+// a run that has none gets one for as long as the scope lasts.
+class ApplicationScope {
+public:
+    ApplicationScope();
+    ~ApplicationScope();
+    ApplicationScope(const ApplicationScope&) = delete;
+    ApplicationScope& operator=(const ApplicationScope&) = delete;
+
+private:
+    int argc_ = 1;
+    char name_[13] = "benchcal-cli";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
 
 // Small helpers for handlers.
 // A whole decimal number within [min, max]; false when the text is not.

@@ -2,7 +2,6 @@
 // current/voltage source, on the ports and with the factory-meter setting of
 // the configuration (the global --port N=DEVICE points COM N at another
 // device for the run).
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,22 +45,6 @@ const CliCommand& Command(std::string_view name) {
             return command;
     return kCommands[0];
 }
-
-// Serial ports deliver through notifiers, which need an application object;
-// a run that has none gets one for as long as the command lasts.
-class EventLoopScope {
-public:
-    EventLoopScope() {
-        if (QCoreApplication::instance() == nullptr)
-            app_.emplace(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[13] = "benchcal-cli";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QCoreApplication> app_;
-};
 
 std::string Lines(std::string text) {
     std::replace(text.begin(), text.end(), '\r', '\n');
@@ -109,7 +92,7 @@ int RunMeter(Context& ctx, const Args& args) {
     if (kind == std::end(kMeters))
         return UsageError(ctx, self, "unknown meter " + args[0]);
 
-    EventLoopScope loop;
+    ApplicationScope loop;
     Session& s = ctx.session;
     // The oven's meter sits on a port of its own, opened as in oven mode.
     if (kind->ovenPort)
@@ -152,7 +135,7 @@ int RunJig(Context& ctx, const Args& args) {
     if (!FactoryMetersOn(ctx))
         return kExitFailed;
 
-    EventLoopScope loop;
+    ApplicationScope loop;
     Session& s = ctx.session;
     s.ModulesMode = true;
     BenchPorts ports(s);
@@ -193,7 +176,7 @@ int RunSource(Context& ctx, const Args& args) {
     if (!FactoryMetersOn(ctx))
         return kExitFailed;
 
-    EventLoopScope loop;
+    ApplicationScope loop;
     Session& s = ctx.session;
     s.ModulesMode = true;
     BenchPorts ports(s);

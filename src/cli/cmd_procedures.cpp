@@ -3,7 +3,6 @@
 // Progress goes to the error stream as the status text changes; the last
 // lines on standard output are the final status and, when a report was
 // made, whether it passed and where it is.
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -57,21 +56,6 @@ constexpr std::array<TaskName, 7> kTaskNames{{{"leak", inlet_task::kLeakCheck},
                                               {"ch4", inlet_task::kTemperatureCalibration},
                                               {"report", inlet_task::kLinearityReport},
                                               {"temperature", inlet_task::kVerifyTemperature}}};
-
-// Serial ports deliver through notifiers, which need an application object.
-class ApplicationScope {
-public:
-    ApplicationScope() {
-        if (QCoreApplication::instance() == nullptr)
-            app_.emplace(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[13] = "benchcal-cli";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QCoreApplication> app_;
-};
 
 std::optional<int> SideOf(const std::string& position) {
     if (position == "front-inlet")
