@@ -176,6 +176,8 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> args;
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class CliUsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 

@@ -3,6 +3,8 @@
 // and both files read back.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 #include "inlets/calibration.h"
@@ -19,6 +21,8 @@ struct KindCase {
     int kind;
     InletSetup setup;
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class EndToEnd : public ::testing::TestWithParam<KindCase> {};
 

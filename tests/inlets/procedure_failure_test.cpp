@@ -3,6 +3,8 @@
 // no file written half or at all.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <functional>
 
@@ -38,6 +40,8 @@ struct FailureCase {
     std::optional<InletChannel> restored;
     std::function<void(ProcedureBench&)> arrange = {};
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> FilesUnder(const std::string& folder) {
     std::vector<std::string> files;

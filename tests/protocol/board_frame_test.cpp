@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "protocol/board_frame.h"
 
 namespace benchcal {
@@ -52,6 +54,8 @@ struct ParseCase {
     std::string reply;
     std::string text;
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseBoardReplyTest : public ::testing::TestWithParam<ParseCase> {};
 

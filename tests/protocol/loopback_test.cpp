@@ -2,6 +2,8 @@
 // loopback instrument on the other, pauses on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -126,6 +128,8 @@ struct PeerFault {
     const char* name;
     FramePeer::Answer answer;
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const PeerFault& c, std::ostream* os) { *os << c.name; }
 
 class PeerFaultTest : public LoopbackTest, public ::testing::WithParamInterface<PeerFault> {};
 

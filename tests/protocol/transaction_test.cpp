@@ -1,6 +1,8 @@
 // The module transaction on the virtual clock against a scripted link.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fake_module.h"
 #include "core/services.h"
 #include "protocol/encoding.h"
@@ -144,6 +146,8 @@ struct BadInput {
     const char* name;
     std::string reply;
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class BadInputTest : public TransactionTest, public ::testing::WithParamInterface<BadInput> {};
 

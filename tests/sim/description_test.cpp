@@ -14,6 +14,8 @@ struct BadBench {
     const char* json;
     const char* expected;  // must appear in one of the messages
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const BadBench& c, std::ostream* os) { *os << c.what; }
 
 class RefusedDescriptions : public ::testing::TestWithParam<BadBench> {};
 

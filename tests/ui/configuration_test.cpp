@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace benchcal {
 namespace {
 
@@ -49,6 +51,8 @@ struct AddressCase {
     const char* port;
     const char* message;  // "" when accepted
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 class AddressAndPortTest : public ConfigurationDialogTest,
                            public ::testing::WithParamInterface<AddressCase> {};

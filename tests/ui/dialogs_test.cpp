@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace benchcal {
@@ -81,6 +83,8 @@ struct EntryCase {
     const char* keptText;
     double value;
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryTest : public ::testing::TestWithParam<EntryCase> {
 protected:

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -220,6 +222,8 @@ struct EndCase {
     std::vector<std::string> calls;
     const char* firstLine2;  // the second line of the end-of-session box
 };
+// Test listings name the case, not its bytes.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndOfSessionTest : public MainWindowTest, public ::testing::WithParamInterface<EndCase> {};
 
