@@ -8,7 +8,7 @@
 #include "core/operator.h"
 #include "core/session.h"
 #include "ui/frmMain.h"
-#include "ui/session_control.h"
+#include "support/idle_session_control.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,19 +26,6 @@
 namespace {
 
 using namespace benchcal;
-
-// Nothing is opened while the window comes up.
-class IdleControl : public SessionControl {
-public:
-    bool OpenMeterPorts() override { return false; }
-    void CloseMeterPorts() override {}
-    bool OpenInstrument(bool) override { return false; }
-    void RunMain() override {}
-    void RebootGc() override {}
-    bool ReadOvenCalibrationMeter() override { return false; }
-    void SwitchJigOutputsOff() override {}
-    std::string ReadInstrumentSerial() override { return ""; }
-};
 
 // Seconds since this process started, from the kernel's start time.
 double ProcessAgeSeconds() {
@@ -60,7 +47,7 @@ void ShowMainWindow(const std::string& folder) {
     RealClock clock;
     ScriptedOperator op;
     Session session(clock, op, folder);
-    IdleControl control;
+    testing::IdleSessionControl control;
     frmMain window(session, control);
     window.Start();
     window.show();

@@ -15,7 +15,7 @@
 #include "ui/frmMsgBx.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/frmWait.h"
-#include "ui/session_control.h"
+#include "support/idle_session_control.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,18 +29,6 @@
 namespace {
 
 using namespace benchcal;
-
-class IdleControl : public SessionControl {
-public:
-    bool OpenMeterPorts() override { return false; }
-    void CloseMeterPorts() override {}
-    bool OpenInstrument(bool) override { return false; }
-    void RunMain() override {}
-    void RebootGc() override {}
-    bool ReadOvenCalibrationMeter() override { return false; }
-    void SwitchJigOutputsOff() override {}
-    std::string ReadInstrumentSerial() override { return ""; }
-};
 
 class Renderer {
 public:
@@ -83,7 +71,7 @@ void RenderMain(Renderer& r, const QTemporaryDir& root, bool modulesMode, const 
     VirtualClock clock;
     ScriptedOperator op;
     Session session(clock, op, JigFolder(root, modulesMode));
-    IdleControl control;
+    testing::IdleSessionControl control;
     frmMain window(session, control);
     window.Start();
     r.Save(window, name);
