@@ -9,6 +9,7 @@
 #include "protocol/board_frame.h"
 #include "scripted_link.h"
 #include "support/test_session.h"
+#include "support/borrowed.h"
 
 namespace benchcal {
 namespace {
@@ -24,38 +25,6 @@ std::string Bytes(std::initializer_list<int> values) {
 }
 
 const std::string kBypassAccept = Bytes({0x21, 0x00, 0x04, 0x78, 0x5B, 0x00, 0x06, 0x01, 0x02});
-
-// The test's clock and link, lent to the runner.
-class ClockRef : public Clock {
-public:
-    explicit ClockRef(Clock& clock) : clock_(clock) {}
-    double SecondsOfDay() const override { return clock_.SecondsOfDay(); }
-    void Idle(int ms) override { clock_.Idle(ms); }
-    void ProcessEvents() override { clock_.ProcessEvents(); }
-    std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override {
-        return clock_.StartTimer(intervalMs, std::move(onTick));
-    }
-
-private:
-    Clock& clock_;
-};
-
-class LinkRef : public Link {
-public:
-    explicit LinkRef(Link& link) : link_(link) {}
-    void SetRemoteTCPServerIP(std::int32_t address) override { link_.SetRemoteTCPServerIP(address); }
-    void SetRemoteTCPPort(int port) override { link_.SetRemoteTCPPort(port); }
-    bool Connect() override { return link_.Connect(); }
-    void CloseConnection() override { link_.CloseConnection(); }
-    void Flush() override { link_.Flush(); }
-    void Output(std::string_view bytes) override { link_.Output(bytes); }
-    void OutputByte(int byte) override { link_.OutputByte(byte); }
-    std::string Input(int nChar) override { return link_.Input(nChar); }
-    std::string InputUntil(int nChar, int terminator) override { return link_.InputUntil(nChar, terminator); }
-
-private:
-    Link& link_;
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -82,8 +51,8 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     cli::Environment env{out, err, folder.Path(),
-                         [this](double) { return std::make_unique<ClockRef>(clock); },
-                         [this](std::string&) -> std::unique_ptr<Link> { return std::make_unique<LinkRef>(link); }};
+                         [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
+                         [this](std::string&) -> std::unique_ptr<Link> { return std::make_unique<testing::BorrowedLink>(link); }};
 };
 
 TEST_F(CliTest, OpenPerformsTheHandshake) {

@@ -9,23 +9,10 @@
 #include "sim/sim_link.h"
 #include "sim/virtual_bench.h"
 #include "support/test_session.h"
+#include "support/borrowed.h"
 
 namespace benchcal::testing {
 namespace {
-
-class ClockRef : public Clock {
-public:
-    explicit ClockRef(Clock& clock) : clock_(clock) {}
-    double SecondsOfDay() const override { return clock_.SecondsOfDay(); }
-    void Idle(int ms) override { clock_.Idle(ms); }
-    void ProcessEvents() override { clock_.ProcessEvents(); }
-    std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override {
-        return clock_.StartTimer(intervalMs, std::move(onTick));
-    }
-
-private:
-    Clock& clock_;
-};
 
 // An SSL in the back position with the unit's own gas lines; no jig.
 constexpr char kFieldBench[] = R"({"name": "field", "seed": 7,
@@ -63,7 +50,7 @@ protected:
     std::unique_ptr<sim::VirtualBench> bench;
     std::ostringstream out;
     std::ostringstream err;
-    cli::Environment env{out, err, folder.Path(), [this](double) { return std::make_unique<ClockRef>(clock); },
+    cli::Environment env{out, err, folder.Path(), [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
                          [this](std::string&) -> std::unique_ptr<Link> {
                              return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
                          }};

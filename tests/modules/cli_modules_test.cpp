@@ -5,26 +5,12 @@
 
 #include "bench_session.h"
 #include "cli/cli.h"
+#include "support/borrowed.h"
 
 namespace benchcal {
 namespace {
 
 using testing::BenchWith;
-
-// The runner makes its own clock; this one keeps the bench's time.
-class SharedClock : public Clock {
-public:
-    explicit SharedClock(Clock& to) : to_(to) {}
-    double SecondsOfDay() const override { return to_.SecondsOfDay(); }
-    void Idle(int ms) override { to_.Idle(ms); }
-    void ProcessEvents() override { to_.ProcessEvents(); }
-    std::unique_ptr<Timer> StartTimer(int ms, std::function<void()> tick) override {
-        return to_.StartTimer(ms, std::move(tick));
-    }
-
-private:
-    Clock& to_;
-};
 
 struct ModulesCli : ::testing::Test {
     void Use(const std::string& json) {
@@ -36,7 +22,7 @@ struct ModulesCli : ::testing::Test {
         out.str("");
         err.str("");
         args.insert(args.begin(), {"--folder", folder.Path()});
-        cli::Environment env{out, err, "", [&](double) { return std::make_unique<SharedClock>(clock); },
+        cli::Environment env{out, err, "", [&](double) { return std::make_unique<testing::BorrowedClock>(clock); },
                              [&](std::string&) -> std::unique_ptr<Link> {
                                  return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
                              }};

@@ -13,6 +13,7 @@
 #include "ui/frmMain.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/qt_app.h"
+#include "support/borrowed.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -135,28 +136,13 @@ TEST(MainWindowOnTheVirtualBench, OpenRunsTheSessionAndEndsItWithAReboot) {
     EXPECT_FALSE(again.Connect()) << "the GC is rebooting";
 }
 
-// The runner makes its own clock; this one keeps the bench's time.
-class SharedClock : public Clock {
-public:
-    explicit SharedClock(Clock& to) : to_(to) {}
-    double SecondsOfDay() const override { return to_.SecondsOfDay(); }
-    void Idle(int ms) override { to_.Idle(ms); }
-    void ProcessEvents() override { to_.ProcessEvents(); }
-    std::unique_ptr<Timer> StartTimer(int ms, std::function<void()> tick) override {
-        return to_.StartTimer(ms, std::move(tick));
-    }
-
-private:
-    Clock& to_;
-};
-
 TEST(UnitCliOnTheVirtualBench, SetSerialThenShowReadsItBack) {
     VirtualClock clock;
     auto bench = sim::VirtualBench::Default(clock);
     testing::TempFolder folder;
     std::ostringstream out, err;
     cli::Environment env{out, err, "",
-                         [&](double) { return std::make_unique<SharedClock>(clock); },
+                         [&](double) { return std::make_unique<testing::BorrowedClock>(clock); },
                          [&](std::string&) -> std::unique_ptr<Link> {
                              return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
                          }};

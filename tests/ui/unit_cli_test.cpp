@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "fake_unit.h"
 #include "support/test_session.h"
+#include "support/borrowed.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +11,6 @@
 namespace benchcal {
 namespace {
 
-// Hands the test's unit to the runner, which wants to own its link.
-class Borrowed : public Link {
-public:
-    explicit Borrowed(Link& to) : to_(to) {}
-    void SetRemoteTCPServerIP(std::int32_t a) override { to_.SetRemoteTCPServerIP(a); }
-    void SetRemoteTCPPort(int p) override { to_.SetRemoteTCPPort(p); }
-    bool Connect() override { return to_.Connect(); }
-    void CloseConnection() override { to_.CloseConnection(); }
-    void Flush() override { to_.Flush(); }
-    void Output(std::string_view b) override { to_.Output(b); }
-    void OutputByte(int b) override { to_.OutputByte(b); }
-    std::string Input(int n) override { return to_.Input(n); }
-    std::string InputUntil(int n, int t) override { return to_.InputUntil(n, t); }
-
-private:
-    Link& to_;
-};
-
 class UnitCliTest : public ::testing::Test {
 protected:
     int Run(std::vector<std::string> args) {
@@ -35,7 +18,7 @@ protected:
         err.str("");
         cli::Environment env{out, err, "",
                              [](double) { return std::make_unique<VirtualClock>(); },
-                             [this](std::string&) -> std::unique_ptr<Link> { return std::make_unique<Borrowed>(unit); }};
+                             [this](std::string&) -> std::unique_ptr<Link> { return std::make_unique<testing::BorrowedLink>(unit); }};
         args.insert(args.begin(), {"--folder", folder.Path()});
         return cli::Run(args, env);
     }
