@@ -6,7 +6,7 @@
 #include "auxiliary/GCAOIGlb.h"
 
 #include "core/session.h"
-#include "inlets/module_serial.h"
+#include "protocol/module_serial.h"
 #include "protocol/channel_command.h"
 #include "protocol/encoding.h"
 #include "protocol/instrument.h"

@@ -4,7 +4,7 @@
 
 #include "cli/cli_groups.h"
 #include "inlets/gas_table_source.h"
-#include "inlets/module_serial.h"
+#include "protocol/module_serial.h"
 #include "modules/modules_available.h"
 #include "workbook/gas_tables.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/numtext.h"
 #include "core/session.h"
-#include "inlets/module_serial.h"
+#include "protocol/module_serial.h"
 #include "protocol/encoding.h"
 #include "protocol/instrument.h"
 

@@ -7,7 +7,7 @@
 #include "core/session.h"
 #include "inlets/GCInjGlb.h"
 #include "inlets/default_tables.h"
-#include "inlets/module_serial.h"
+#include "protocol/module_serial.h"
 #include "protocol/channel_command.h"
 #include "protocol/encoding.h"
 #include "protocol/identification.h"

@@ -1,10 +1,7 @@
 #include "protocol/identification.h"
 
-#include "core/services.h"
-#include "core/session.h"
-#include "protocol/command_template.h"
-#include "protocol/encoding.h"
 #include "protocol/instrument.h"
+#include "protocol/module_serial.h"
 
 #include <array>
 #include <optional>
@@ -13,9 +10,6 @@ namespace benchcal {
 
 namespace {
 
-// Pause between a serial-number write and its read-back, in every
-// detector command set.
-constexpr int kSerialReadBackMs = 200;
 constexpr std::size_t kMinNameLength = 3;
 
 struct DetectorModule {
@@ -43,28 +37,11 @@ const DetectorModule* ModuleOfKind(int kind) {
     return nullptr;
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// One text query; nothing when the transaction fails.
-std::optional<std::string> QueryText(Instrument& gc, const char* templ, int side) {
-    std::string command = ForSide(templ, side);
-    std::string payload;
-    gc.session().ReplyFormat = reply_format::kText;
-    if (gc.TCP_IP_Tx_Rx(command, payload) != 0)
-        return std::nullopt;
-    return payload;
-}
-
 }  // namespace
 
 int ProbeDetectorKind(Instrument& gc, int side) {
     for (const DetectorModule& module : kDetectorModules) {
-        const auto name = QueryText(gc, module.nameRead, side);
+        const auto name = QueryModuleText(gc, module.nameRead, side);
         if (name && name->size() >= kMinNameLength)
             return module.kind;
     }
@@ -75,24 +52,15 @@ std::string ReadDetectorSerial(Instrument& gc, int side, int kind) {
     const DetectorModule* module = ModuleOfKind(kind);
     if (module == nullptr)
         return "";
-    return Trim(QueryText(gc, module->serialRead, side).value_or(""));
+    return TrimBlanks(QueryModuleText(gc, module->serialRead, side).value_or(""));
 }
 
 int WriteDetectorSerial(Instrument& gc, const std::string& text, int side, int kind) {
     const DetectorModule* module = ModuleOfKind(kind);
     if (module == nullptr)
         return 0;
-    const std::string kept = Trim(text);
-    std::string command = FillText(gc.session(), ForSide(module->serialWrite, side), TextToHex(kept));
-    std::string payload;
-    gc.session().ReplyFormat = reply_format::kDigits;
-    if (const int status = gc.TCP_IP_Tx_Rx(command, payload); status != 0)
-        return status;
-    WaitMs(gc.session(), kSerialReadBackMs);
-    const auto readBack = QueryText(gc, module->serialRead, side);
-    if (!readBack)
-        return -1;
-    return Trim(*readBack) == kept ? 0 : -1;
+    std::string readBack;
+    return WriteModuleSerial(gc, module->serialWrite, module->serialRead, text, side, readBack);
 }
 
 }  // namespace benchcal

@@ -8,7 +8,7 @@
 #include "bench_session.h"
 #include "inlets/GCInjGlb.h"
 #include "inlets/gas_table_source.h"
-#include "inlets/module_serial.h"
+#include "protocol/module_serial.h"
 #include "modules/modules_available.h"
 #include "protocol/encoding.h"
 #include "workbook/gas_tables.h"

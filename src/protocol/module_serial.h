@@ -1,7 +1,8 @@
 #pragma once
 // The serial-number field every plug-in module carries in its group 0x10:
 // read as text, written as twelve blank-padded characters and confirmed by
-// reading it back. Inlets and the auxiliary modules share the exchange.
+// reading it back. Detectors, inlets and the auxiliary modules share the
+// exchange.
 #include <optional>
 #include <string>
 #include <string_view>

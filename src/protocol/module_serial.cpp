@@ -1,4 +1,4 @@
-#include "inlets/module_serial.h"
+#include "protocol/module_serial.h"
 
 #include "core/services.h"
 #include "core/session.h"
