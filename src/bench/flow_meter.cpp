@@ -111,14 +111,6 @@ bool ReadFactoryFlow(Session& session, MeterPorts& ports, double& flow) {
     return false;
 }
 
-// Seconds passed since `last`, counting a turn of the day as no time.
-double Elapsed(Session& session, double& last) {
-    const double now = session.clock.SecondsOfDay();
-    const double elapsed = std::max(0.0, now - last);
-    last = now;
-    return elapsed;
-}
-
 }  // namespace
 
 FlowReply ParseFlowReply(std::string_view text, FlowMeterKind kind, double& value) {
@@ -153,7 +145,7 @@ bool ReadFlowAveraged(Session& session, MeterPorts& ports, double& flow) {
             flow = mean;
             return true;
         }
-        left -= Elapsed(session, last);
+        left -= SecondsSince(session, last);
         if (session.Countdown > 0)
             session.Countdown = std::max(0.0, std::min(session.Countdown, left));
     }

@@ -12,12 +12,6 @@ namespace benchcal {
 
 namespace {
 
-std::string WithSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -31,6 +25,12 @@ std::string XdgDataFolder() {
 }
 
 }  // namespace
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
 
 std::string ResolveProgramFolder(const std::string& commandLineFolder,
                                  const std::string& executableFolder) {

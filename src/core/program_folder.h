@@ -14,6 +14,9 @@ std::string ResolveProgramFolder(const std::string& commandLineFolder,
 // them in that order wins), else "1".
 std::string JigNumber(const std::string& programFolder);
 
+// The folder path ending in "/".
+std::string WithSlash(std::string folder);
+
 // Factory installation, jig number, captions and the session's start values.
 struct Session;
 void IdentifyInstallation(Session& session);

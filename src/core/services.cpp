@@ -31,6 +31,13 @@ void WaitMs(Session& session, int ms) {
     }
 }
 
+double SecondsSince(Session& session, double& last) {
+    const double now = session.clock.SecondsOfDay();
+    const double elapsed = std::max(0.0, now - last);
+    last = now;
+    return elapsed;
+}
+
 std::string ErrorStatusText(int code) {
     static const std::array<const char*, 10> texts = {
         "Error communicating with the instrument.",

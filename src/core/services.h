@@ -12,6 +12,10 @@ namespace benchcal {
 // crosses midnight starts again from the new time with the full duration.
 void WaitMs(Session& session, int ms);
 
+// Seconds passed on the session's clock since `last`, which becomes now; a
+// turn of the day counts as no time. For time-outs kept across waits.
+double SecondsSince(Session& session, double& last);
+
 // The texts of the shared error codes; code 1 is also shown to the operator.
 std::string ErrorStatusText(int code);
 void SetErrorStatus(Session& session, int code);

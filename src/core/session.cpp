@@ -1,16 +1,9 @@
 #include "core/session.h"
 
 #include "core/config.h"
+#include "core/program_folder.h"
 
 namespace benchcal {
-
-namespace {
-std::string WithSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-}  // namespace
 
 Session::Session(Clock& c, Operator& o, std::string programFolder)
     : clock(c),

@@ -7,18 +7,6 @@
 
 namespace benchcal {
 
-namespace {
-
-// Seconds passed since `last`, counting a turn of the day as no time.
-double ElapsedSince(Session& session, double& last) {
-    const double now = session.clock.SecondsOfDay();
-    const double elapsed = std::max(0.0, now - last);
-    last = now;
-    return elapsed;
-}
-
-}  // namespace
-
 SettleResult WaitUntilStable(Session& session, const SettleSpec& spec, StabilityWindow& window) {
     session.Countdown = spec.timeoutSeconds;
     double left = spec.timeoutSeconds;
@@ -37,7 +25,7 @@ SettleResult WaitUntilStable(Session& session, const SettleSpec& spec, Stability
         }
         session.clock.ProcessEvents();
         WaitMs(session, 500);
-        left -= ElapsedSince(session, last);
+        left -= SecondsSince(session, last);
         session.Countdown = std::max(0.0, std::min(session.Countdown, left));
         if (!spec.read(result.value)) {
             result.outcome = SettleOutcome::ReadFailed;
