@@ -2,18 +2,44 @@
 
 #include <QSaveFile>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace benchcal {
 
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+std::optional<std::vector<std::string>> ReadLines(const std::string& path, std::string* why,
+                                                  std::uintmax_t limit) {
+    const auto fail = [&](const std::string& reason) -> std::optional<std::vector<std::string>> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        return fail("");
+    if (!std::filesystem::is_regular_file(status))
+        return fail("it is not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return fail(ec.message());
+    if (size > limit)
+        return fail("it is larger than " + std::to_string(limit / 1024) + " KiB");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return std::nullopt;
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return fail(std::strerror(errno));
+    std::string content;
+    content.resize(static_cast<std::size_t>(size));
+    in.read(content.data(), static_cast<std::streamsize>(size));
+    // The file may have shrunk since its size was read; never read past the cap.
+    content.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad())
-        return std::nullopt;
+        return fail("it cannot be read");
     std::vector<std::string> lines;
     std::string::size_type start = 0;
     while (start < content.size()) {
@@ -29,19 +55,39 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     return lines;
 }
 
-bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& lines) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
         return false;
-    for (const auto& line : lines) {
-        const std::string withEnd = line + "\r\n";
-        if (file.write(withEnd.data(), static_cast<qint64>(withEnd.size())) !=
-            static_cast<qint64>(withEnd.size())) {
-            file.cancelWriting();
-            return false;
-        }
+    };
+    QSaveFile file(QString::fromStdString(path));
+    // Unbuffered: a buffered write only fails at the flush inside commit(),
+    // which QSaveFile does not treat as a failure, so a full disk would
+    // replace the old file with an empty one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString().toStdString());
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        const std::string why = file.errorString().toStdString();
+        file.cancelWriting();
+        return fail(why);
     }
-    return file.commit();
+    if (::fsync(file.handle()) != 0) {
+        const std::string why = std::strerror(errno);
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit())
+        return fail(file.errorString().toStdString());
+    return true;
+}
+
+bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
+    std::string text;
+    for (const auto& line : lines)
+        text.append(line).append("\r\n");
+    return WriteFileWhole(path, text, error);
 }
 
 }  // namespace benchcal

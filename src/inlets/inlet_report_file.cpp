@@ -23,6 +23,7 @@ constexpr char kReportFolder[] = "Tested modules";
 
 int InletReportFile::Deliver(int kind, workbook::InletReportRecord& record, bool validationOnly) {
     made_ = false;
+    passed_ = false;
     path_.clear();
     const workbook::InletReportKind report = ReportKindOf(kind);
     workbook::TemplateLoad load = workbook::loadNamedTemplate(workbook::InletReportTemplate(report));
@@ -37,7 +38,6 @@ int InletReportFile::Deliver(int kind, workbook::InletReportRecord& record, bool
     options.useFactoryMeters = session_.UseFactoryMeters;
     passed_ = workbook::FillInletReport(*load.workbook, report, record, options);
     record.ReportMade = true;
-    made_ = true;
     const workbook::SaveOutcome saved = workbook::SaveBookUnderSerial(
         *load.workbook, session_.ProgramFolder(), QString::fromLatin1(kReportFolder),
         QString::fromStdString(record.SerialNumber));
@@ -48,6 +48,7 @@ int InletReportFile::Deliver(int kind, workbook::InletReportRecord& record, bool
         session_.StatusText = "Unable to write Report excel file: " + name;
         return -1;
     }
+    made_ = true;
     path_ = saved.path.toStdString();
     return 0;
 }

@@ -15,6 +15,7 @@ public:
 
     int Deliver(int kind, workbook::InletReportRecord& record, bool validationOnly) override;
 
+    // Whether a report file was saved by the last delivery.
     bool Made() const { return made_; }
     bool Passed() const { return passed_; }
     // Where the report was saved; empty when it was not.

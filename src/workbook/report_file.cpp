@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace benchcal::workbook {
 
 FileNameCheck FileNameFromSerial(const QString& serial, const QString& extension)
@@ -48,8 +50,16 @@ SaveOutcome SaveBookUnderSerial(Workbook& book, const std::string& programFolder
         return out;
     }
     const QDir dir(QString::fromStdString(programFolder) + folder);
-    // A folder that cannot be made shows up as a failed write below.
-    QDir().mkpath(dir.absolutePath());
+    std::error_code made;
+    std::filesystem::create_directories(dir.absolutePath().toStdString(), made);
+    if (made) {
+        SaveOutcome out;
+        out.name = check.name;
+        out.path = dir.absoluteFilePath(check.name);
+        out.error = QStringLiteral("cannot create the folder %1: %2")
+                        .arg(dir.absolutePath(), QString::fromStdString(made.message()));
+        return out;
+    }
     return SaveBookAs(book, dir.absoluteFilePath(check.name));
 }
 

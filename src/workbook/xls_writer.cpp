@@ -1,9 +1,8 @@
 #include "workbook/xls_writer.h"
 
 #include "workbook/compound_file.h"
+#include "core/text_file.h"
 #include "workbook/evaluator.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -651,10 +650,11 @@ bool saveXlsFile(const Workbook& book, const QString& path, QString* error)
     const QByteArray bytes = xlsFileBytes(book, error);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    std::string why;
+    if (!WriteFileWhole(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                        &why)) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromStdString(why);
         return false;
     }
     return true;

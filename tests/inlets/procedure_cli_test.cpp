@@ -10,6 +10,9 @@
 #include "sim/virtual_bench.h"
 #include "support/test_session.h"
 #include "support/borrowed.h"
+#include "support/file_size_limit.h"
+
+#include <filesystem>
 
 namespace benchcal::testing {
 namespace {
@@ -81,6 +84,33 @@ TEST_F(ProcedureCli, TasksTheKindDoesNotOfferAreRefused) {
     EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "zero"}), 2);
     EXPECT_EQ(Run({"validate", "middle-inlet"}), 2);
     EXPECT_EQ(out.str(), "");
+}
+
+// A report that cannot be saved is a failed run: no "report:" line, the
+// reason on the error stream, and the earlier report of the module intact.
+TEST_F(ProcedureCli, AReportThatCannotBeSavedFailsTheRunAndKeepsTheOldOne) {
+    const std::vector<std::vector<double>> linearity{{20, 100, 200, 300, 400, 500},
+                                                     {10, 20, 50, 100, 150, 200, 300},
+                                                     {2, 3, 5, 8, 10}};
+    std::filesystem::create_directories(folder.File("Tested modules"));
+    folder.Write("Tested modules/US1230010001.xls", "the report of last week");
+    Answers(linearity);
+    {
+        FileSizeLimit full(64);
+        EXPECT_EQ(Run({"validate", "back-inj"}), 1) << err.str();
+    }
+    EXPECT_EQ(out.str(), "Unable to write Report excel file: US1230010001.xls\n");
+    EXPECT_EQ(folder.Read("Tested modules/US1230010001.xls"), "the report of last week");
+
+    // A folder that cannot be made says why.
+    std::filesystem::remove_all(folder.File("Tested modules"));
+    folder.Write("Tested modules", "a file where the folder belongs");
+    out.str("");
+    err.str("");
+    Answers(linearity);
+    EXPECT_EQ(Run({"validate", "back-inlet"}), 1);
+    EXPECT_EQ(out.str(), "Unable to write Report excel file: US1230010001.xls\n");
+    EXPECT_NE(err.str().find("Not a directory"), std::string::npos) << err.str();
 }
 
 }  // namespace

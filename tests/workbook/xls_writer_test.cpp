@@ -3,6 +3,8 @@
 #include "support/test_session.h"
 #include "workbook/xls_readback.h"
 
+#include "support/file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -123,6 +125,17 @@ TEST(XlsWriter, AFailedSaveLeavesTheOldFileAndSaysWhy)
     ASSERT_TRUE(saveXlsFile(book, path(folder, "old.xls")));
     EXPECT_NE(folder.Read("old.xls"), "previous content");
     EXPECT_EQ(ReadBackXls(path(folder, "old.xls")).cell(QStringLiteral("S"), QStringLiteral("A1"))["value"].toDouble(), 1.0);
+    EXPECT_EQ(QDir(QString::fromStdString(folder.Path())).entryList(QDir::Files), QStringList{"old.xls"});
+
+    // A write that fails once the temporary file exists, as on a full disk.
+    const std::string saved = folder.Read("old.xls");
+    book.sheet(1).setNumber(1, 1, 2);
+    {
+        testing::FileSizeLimit full(512);
+        EXPECT_FALSE(saveXlsFile(book, path(folder, "old.xls"), &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(folder.Read("old.xls"), saved);
     EXPECT_EQ(QDir(QString::fromStdString(folder.Path())).entryList(QDir::Files), QStringList{"old.xls"});
 
     Workbook empty;
