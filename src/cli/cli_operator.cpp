@@ -1,8 +1,9 @@
 #include "cli/cli_operator.h"
 
+#include "core/text_file.h"
+
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <ostream>
 #include <utility>
 
@@ -63,14 +64,14 @@ Reply AffirmativeReply(Buttons buttons) {
 CliOperator::CliOperator(std::ostream& err, bool yes) : err_(err), yes_(yes) {}
 
 bool CliOperator::LoadAnswers(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "Cannot read the answers file " + path;
+    std::string why;
+    const auto lines = ReadLines(path, &why);
+    if (!lines) {
+        error = "Cannot read the answers file " + path + (why.empty() ? "" : ": " + why);
         return false;
     }
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (std::string line : *lines) {
         ++number;
         line = Trim(line);
         if (line.empty() || line.front() == '#')

@@ -89,11 +89,20 @@ bool ParseConfiguration(Session& s, const std::vector<std::string>& lines) {
     return true;
 }
 
-void ReadComDevices(Session& s) {
+// The notice for a settings file that exists but could not be used.
+std::string DamagedFileNotice(const std::string& name, const std::string& why, const std::string& fallback) {
+    return "The file " + name + " cannot be used (" + why + "); " + fallback + ".";
+}
+
+void ReadComDevices(Session& s, std::vector<std::string>& notices) {
     s.ComDevices.clear();
-    const auto lines = ReadLines(s.ProgramFolder() + kSerialPortsFileName);
-    if (!lines)
+    std::string why;
+    const auto lines = ReadLines(s.ProgramFolder() + kSerialPortsFileName, &why);
+    if (!lines) {
+        if (!why.empty())
+            notices.push_back(DamagedFileNotice(kSerialPortsFileName, why, "the default serial devices are used"));
         return;
+    }
     for (const auto& line : *lines) {
         const auto eq = line.find('=');
         if (eq == std::string::npos || Trim(line.substr(0, 3)) != "COM")
@@ -178,36 +187,46 @@ std::vector<std::string> ComDeviceLines(const Session& s) {
     return lines;
 }
 
-void WriteComDevices(const Session& s) {
+bool WriteComDevices(const Session& s) {
     const std::string path = s.ProgramFolder() + kSerialPortsFileName;
     if (s.ComDevices.empty()) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        return;
+        return !ec;
     }
-    WriteLinesWhole(path, ComDeviceLines(s));
+    return WriteLinesWhole(path, ComDeviceLines(s));
 }
 
 }  // namespace
 
-bool ReadConfiguration(Session& s) {
-    const auto lines = ReadLines(s.ProgramFolder() + kConfigFileName);
+bool ReadConfiguration(Session& s, std::string* notice) {
+    std::string why;
+    const auto lines = ReadLines(s.ProgramFolder() + kConfigFileName, &why);
     const bool ok = lines && ParseConfiguration(s, *lines);
+    std::vector<std::string> notices;
+    if (lines && !ok)
+        why = "its settings are damaged";
+    if (!why.empty())
+        notices.push_back(DamagedFileNotice(kConfigFileName, why, "the default settings are used"));
     if (!ok)
         SetDefaults(s);
-    ReadComDevices(s);
+    ReadComDevices(s, notices);
+    if (notice) {
+        notice->clear();
+        for (const auto& line : notices)
+            *notice += (notice->empty() ? "" : "\n") + line;
+    }
     ApplyModePresentation(s);
     WriteBootLoaderBatch(s);
     return ok;
 }
 
 bool WriteConfiguration(Session& s) {
-    const bool ok = WriteWithRetry(
-        s, s.ProgramFolder() + kConfigFileName, ConfigurationLines(s),
+    const std::string failureText =
         "Sorry, unexpected error saving the configuration.\r"
-        "Probably the configuration file is read only or locked");
-    if (ok)
-        WriteComDevices(s);
+        "Probably the configuration file is read only or locked";
+    const bool ok = WriteWithRetry(s, s.ProgramFolder() + kConfigFileName, ConfigurationLines(s), failureText) &&
+                    WriteComDevices(s);
     ApplyModePresentation(s);
     WriteBootLoaderBatch(s);
     return ok;

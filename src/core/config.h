@@ -20,9 +20,13 @@ inline constexpr const char* kBootLoaderBatchName = "SetToBootLoader.bat";
 inline constexpr const char* kFidParamFileName = "FIDPropParam.cfg";
 
 // True when all eleven lines were read; otherwise lines 1 to 10 take their
-// defaults (the flow meter choice keeps what it had).
-bool ReadConfiguration(Session& session);
-// True when written; asks Abort/Retry/Ignore while the file cannot be written.
+// defaults (the flow meter choice keeps what it had). A settings file that
+// exists but cannot be used (damaged, not a regular file, too large) is
+// described in notice for the operator; a missing one is a first start
+// and gives no notice.
+bool ReadConfiguration(Session& session, std::string* notice = nullptr);
+// True when the settings and the serial devices were written; asks
+// Abort/Retry/Ignore while the settings file cannot be written.
 bool WriteConfiguration(Session& session);
 
 // ModeTitle of the working mode, and the caption of the main button.

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStatusBar>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,7 +224,10 @@ bool frmMain::Start() {
         return false;
     }
     IdentifyInstallation(session_);
-    ReadConfiguration(session_);
+    std::string notice;
+    ReadConfiguration(session_, &notice);
+    if (!notice.empty())
+        statusBar()->showMessage(Latin1(notice));
     ApplyPresentation();
     setWindowTitle(Caption());
     lblVersion_->setText(QStringLiteral("%1  %2").arg(QLatin1String(kProgramVersion),
@@ -245,44 +249,52 @@ bool frmMain::RequirePort2551() {
     return false;
 }
 
+bool frmMain::Available(const StartedWindows::Show& window, const std::string& name) {
+    if (window)
+        return true;
+    Refuse("The " + name + " is not available yet in this version.\n"
+           "Nothing was sent to the instrument.");
+    return false;
+}
+
 void frmMain::cmd_Open_Click() {
     Session& s = session_;
+    const bool modules = s.ModulesMode;
+    // Refused before anything is opened: the instrument stays as it is.
+    if (!Available(modules ? windows_.modules : windows_.ovenCalibration,
+                   modules ? "modules window" : "Oven pcba calibration"))
+        return;
     if (s.CommOpen)
         control_.CloseMeterPorts();
     ShowHourglass(s.clock, this);
-    if (s.UseFactoryMeters || !s.ModulesMode) {
+    if (s.UseFactoryMeters || !modules) {
         if (!RequirePort2551() || !control_.OpenMeterPorts()) {
             RestorePointer();
             return;
         }
+    }
+    // The oven meter is checked before the handshake, so that a missing
+    // meter never leaves the GC in bypass mode.
+    if (!modules && !control_.ReadOvenCalibrationMeter()) {
+        RestorePointer();
+        Refuse("The full 'Oven pcba calibration' is provided only as Factory function\n"
+               "It requires a special Temperature meter directly connected to the PC\n"
+               "as test fixture.\n\n"
+               "This function can't be used without this test fixture.");
+        control_.CloseMeterPorts();
+        return;
     }
     if (!control_.OpenInstrument(true)) {
         RestorePointer();
         return;
     }
     s.CommOpen = true;
-    if (s.ModulesMode) {
-        if (!windows_.modules) {
-            RestorePointer();
-            return;
-        }
+    if (modules) {
         windows_.modules(this);
         ShowHourglass(s.clock, this);
         hide();
         QApplication::changeOverrideCursor(Qt::UpArrowCursor);
     } else {
-        if (!control_.ReadOvenCalibrationMeter()) {
-            RestorePointer();
-            Refuse("The full 'Oven pcba calibration' is provided only as Factory function\n"
-                   "It requires a special Temperature meter directly connected to the PC\n"
-                   "as test fixture.\n\n"
-                   "This function can't be used without this test fixture.");
-            return;
-        }
-        if (!windows_.ovenCalibration) {
-            RestorePointer();
-            return;
-        }
         windows_.ovenCalibration(this);
         RestorePointer();
     }
@@ -327,6 +339,8 @@ void frmMain::SetModulesMode(bool modulesMode) {
 
 void frmMain::mnuRecordTP_Click() {
     Session& s = session_;
+    if (!Available(windows_.recorder, "Pressure & Temperature Recorder"))
+        return;
     if (s.CommOpen)
         control_.CloseMeterPorts();
     ShowHourglass(s.clock, this);
@@ -334,8 +348,7 @@ void frmMain::mnuRecordTP_Click() {
         s.CommOpen = true;
         s.MeterErrorText.clear();
         if (control_.ReadOvenCalibrationMeter()) {
-            if (windows_.recorder)
-                windows_.recorder(this);
+            windows_.recorder(this);
         } else {
             RestorePointer();
             Refuse("The Pressure and Temperature recorder is provided only as Factory function\n"
@@ -365,16 +378,15 @@ bool frmMain::OpenSessionWithoutHandshake() {
 }
 
 void frmMain::mnuUnitSerialNumber_Click() {
-    if (!OpenSessionWithoutHandshake())
+    if (!Available(windows_.serialNumbers, "Unit Serial Number window") || !OpenSessionWithoutHandshake())
         return;
-    if (windows_.serialNumbers)
-        windows_.serialNumbers(this);
+    windows_.serialNumbers(this);
     RestorePointer();
     activateWindow();
 }
 
 void frmMain::mnuOvenPerformance_Click() {
-    if (!OpenSessionWithoutHandshake())
+    if (!Available(windows_.ovenPerformance, "Oven Performance Evaluation") || !OpenSessionWithoutHandshake())
         return;
     const std::string serial = control_.ReadInstrumentSerial();
     RestorePointer();
@@ -382,8 +394,7 @@ void frmMain::mnuOvenPerformance_Click() {
         Refuse("The Kestrel 46x0 is not responding, please check configuration");
         return;
     }
-    if (windows_.ovenPerformance)
-        windows_.ovenPerformance(this);
+    windows_.ovenPerformance(this);
     activateWindow();
 }
 

@@ -67,6 +67,8 @@ private:
     bool OpenSessionWithoutHandshake();
     void EndSession();
     void Refuse(const std::string& text);
+    // False, after telling the operator, when this build lacks the window.
+    bool Available(const StartedWindows::Show& window, const std::string& name);
 
     Session& session_;
     SessionControl& control_;

@@ -1,6 +1,9 @@
 #include "core/config.h"
 #include "core/program_folder.h"
+#include "support/file_size_limit.h"
 #include "support/test_session.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,41 @@ TEST_F(Configuration, UnwritableFileAsksAbortRetryIgnore) {
               "Sorry, unexpected error saving the configuration.\rProbably the configuration file is read only or locked");
     EXPECT_EQ(t.op.History()[0].message.title, "Configuration");
     EXPECT_EQ(t.op.History()[0].message.buttons, Buttons::AbortRetryIgnore);
+}
+
+TEST_F(Configuration, AFullDiskKeepsTheOldSettingsAndReportsFailure) {
+    WriteConfig(kGoodLines);
+    const std::string before = t.folder.Read(kConfigFileName);
+    t.op.Answer(Reply::Ignore);
+    {
+        testing::FileSizeLimit full(8);
+        EXPECT_FALSE(WriteConfiguration(s));
+    }
+    EXPECT_EQ(t.folder.Read(kConfigFileName), before);
+    EXPECT_EQ(t.op.History().size(), 1u) << "the operator is told";
+}
+
+TEST_F(Configuration, SettingsFilesThatAreNotFilesGiveTheDefaultsWithANotice) {
+    s.FactoryMode = true;
+    std::string notice;
+    EXPECT_FALSE(ReadConfiguration(s, &notice));  // no file yet: a first start
+    EXPECT_EQ(notice, "");
+
+    ASSERT_EQ(::mkfifo(t.folder.File(kConfigFileName).c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", t.folder.File(kSerialPortsFileName));
+    EXPECT_FALSE(ReadConfiguration(s, &notice));  // returns: neither blocks nor reads for ever
+    EXPECT_EQ(s.InstrumentAddress, kDefaultInstrumentAddress);
+    EXPECT_EQ(notice,
+              "The file InjdetJigConfig.cfg cannot be used (it is not a regular file); the default settings are used.\n"
+              "The file SerialPorts.cfg cannot be used (it is not a regular file); the default serial devices are "
+              "used.");
+
+    std::filesystem::remove(t.folder.File(kConfigFileName));
+    std::filesystem::remove(t.folder.File(kSerialPortsFileName));
+    t.folder.Write(kConfigFileName, "junk\r\n");
+    EXPECT_FALSE(ReadConfiguration(s, &notice));
+    EXPECT_EQ(notice, "The file InjdetJigConfig.cfg cannot be used (its settings are damaged); the default settings "
+                      "are used.");
 }
 
 TEST(Address, Parsing) {

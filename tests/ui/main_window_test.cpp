@@ -192,7 +192,9 @@ TEST_F(MainWindowTest, StartDeletesTheFidParametersOfTheLastRun) {
 
 TEST_F(MainWindowTest, OpenRefusesBootLoaderPortWithFactoryMeters) {
     Install("bench", true, "2552", true, true);
-    frmMain& w = Window();
+    StartedWindows windows;
+    windows.modules = [](QWidget*) {};
+    frmMain& w = Window(windows);
     Child<QPushButton>(w, "cmd_Open")->click();
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0],
@@ -204,15 +206,42 @@ TEST_F(MainWindowTest, OpenRefusesBootLoaderPortWithFactoryMeters) {
     EXPECT_FALSE(w.SessionEnded());
 }
 
-TEST_F(MainWindowTest, OpenStopsAfterTheSessionWhenNoModulesWindowExists) {
-    Install("bench", false, "2551", true, true);
+// A command whose window this build lacks is refused before anything is
+// opened, so the GC is never left in bypass or boot-loader mode.
+struct MissingWindowCase {
+    const char* name;
+    bool modulesMode;
+    const char* menu;  // nullptr: the Open button
+    const char* window;
+};
+void PrintTo(const MissingWindowCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingWindowTest : public MainWindowTest, public ::testing::WithParamInterface<MissingWindowCase> {};
+
+TEST_P(MissingWindowTest, IsRefusedBeforeAnythingIsOpened) {
+    const MissingWindowCase& c = GetParam();
+    Install("bench", true, "2551", true, c.modulesMode);
     frmMain& w = Window();
-    Child<QPushButton>(w, "cmd_Open")->click();
-    EXPECT_EQ(control_->calls, (std::vector<std::string>{"OpenMeterPorts", "OpenInstrument(handshake)"}));
-    EXPECT_TRUE(session_->CommOpen);
+    if (c.menu != nullptr)
+        Menu(c.menu)->trigger();
+    else
+        Child<QPushButton>(w, "cmd_Open")->click();
+    EXPECT_TRUE(control_->calls.empty()) << control_->calls.front();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], std::string("The ") + c.window +
+                              " is not available yet in this version.\nNothing was sent to the instrument.");
+    EXPECT_FALSE(session_->CommOpen);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(HourglassShown());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MissingWindowTest,
+    ::testing::Values(MissingWindowCase{"OpenInModulesMode", true, nullptr, "modules window"},
+                      MissingWindowCase{"OpenInOvenMode", false, nullptr, "Oven pcba calibration"},
+                      MissingWindowCase{"RecordTP", false, "mnuRecordTP", "Pressure & Temperature Recorder"},
+                      MissingWindowCase{"OvenPerformance", true, "mnuOvenPerformance", "Oven Performance Evaluation"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EndCase {
     const char* name;
@@ -257,21 +286,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "the Kestrel 4600 GC has been set to bootloader."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindowTest, OvenModeWithoutItsMeterStopsWithTheFixtureMessage) {
+TEST_F(MainWindowTest, OvenModeWithoutItsMeterStopsBeforeTheHandshake) {
     Install("bench", true, "2551", true, false);
     control_->meterAnswers = false;
-    frmMain& w = Window();
+    StartedWindows windows;
+    windows.ovenCalibration = [](QWidget*) {};
+    frmMain& w = Window(windows);
     Child<QPushButton>(w, "cmd_Open")->click();
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].rfind("The full 'Oven pcba calibration' is provided only as Factory function", 0), 0u);
     EXPECT_EQ(op_.History()[0].message.title, "Oven pcba calibration");
+    EXPECT_EQ(control_->calls,
+              (std::vector<std::string>{"OpenMeterPorts", "ReadOvenCalibrationMeter", "CloseMeterPorts"}));
     EXPECT_FALSE(w.SessionEnded());
+}
+
+TEST_F(MainWindowTest, OvenCalibrationWindowEndsTheSessionWhenItCloses) {
+    Install("bench", true, "2551", true, false);
+    int shown = 0;
+    StartedWindows windows;
+    windows.ovenCalibration = [&](QWidget*) { ++shown; };
+    frmMain& w = Window(windows);
+    Child<QPushButton>(w, "cmd_Open")->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(control_->calls,
+              (std::vector<std::string>{"OpenMeterPorts", "ReadOvenCalibrationMeter", "OpenInstrument(handshake)",
+                                        "SwitchJigOutputsOff", "RebootGc", "CloseMeterPorts", "CloseMeterPorts"}));
+    EXPECT_TRUE(w.SessionEnded());
 }
 
 TEST_F(MainWindowTest, RecorderRefusedNamesTheMeterError) {
     Install("bench", true, "2551", true, false);
     control_->meterAnswers = false;
-    Window();
+    StartedWindows windows;
+    windows.recorder = [](QWidget*) {};
+    Window(windows);
     Menu("mnuRecordTP")->trigger();
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_NE(Texts()[0].find("\r\rno answer on COM 1"), std::string::npos);
