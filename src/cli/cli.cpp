@@ -93,11 +93,12 @@ bool ParseGlobalOptions(const Args& args, std::size_t& next, GlobalOptions& opti
             std::string text;
             if (!value(text))
                 return false;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.timeScale);
-            if (ec != std::errc() || end != text.data() + text.size() || !(options.timeScale >= 1)) {
-                error = "--time-scale needs a number of at least 1";
+            const auto scale = ParseTimeScale(text);
+            if (!scale) {
+                error = std::string("--time-scale needs a number from 1 to ") + PlainNumber(kMaxTimeScale);
                 return false;
             }
+            options.timeScale = *scale;
         } else {
             error = "unknown option " + option;
             return false;
@@ -238,7 +239,10 @@ int Run(const Args& args, Environment& env) {
     const std::unique_ptr<Clock> clock = env.makeClock(options.timeScale);
     Session session(*clock, op, ResolveProgramFolder(options.folder, env.executableFolder));
     IdentifyInstallation(session);
-    ReadConfiguration(session);
+    std::string notice;
+    ReadConfiguration(session, &notice);
+    if (!notice.empty())
+        env.err << kProgram << ": " << notice << "\n";
     for (const auto& [com, device] : options.ports)
         session.ComDevices[com] = device;
     if (!options.instrument.empty() && !ApplyInstrumentOption(options.instrument, session, error)) {

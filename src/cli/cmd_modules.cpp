@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/cli_groups.h"
+#include "core/numtext.h"
 #include "inlets/gas_table_source.h"
 #include "protocol/module_serial.h"
 #include "modules/modules_available.h"
@@ -21,8 +22,9 @@ constexpr CliCommand kCommands[] = {
      "serial number is asked (an answers-file value, or skipped)",
      RunScan},
     {"serial", "POSITION VALUE",
-     "write a module's serial number with the checks of \"Edit S/N\"; POSITION is front-det, back-det, "
-     "front-inj, back-inj, auxp1, auxp2, auxt1, auxt2 or aoi",
+     "write a module's serial number with the checks of \"Edit S/N\"; POSITION is front-detector, "
+     "back-detector, front-inlet, back-inlet, aux-pressure-1, aux-pressure-2, aux-temperature-1, "
+     "aux-temperature-2 or aoi (or front-det, back-det, front-inj, back-inj, auxp1, auxp2, auxt1, auxt2)",
      RunSerial},
 };
 
@@ -51,7 +53,7 @@ struct ModulesRun {
 
 void PrintPosition(Context& ctx, const ModulesAvailable& modules, ModulePosition position) {
     const PositionState& state = modules.State(position);
-    ctx.out << PositionName(position) << "\t" << state.name << "\t" << TrimBlanks(state.serial) << "\n";
+    ctx.out << PositionName(position) << "\t" << state.name << "\t" << EscapedText(TrimBlanks(state.serial)) << "\n";
 }
 
 bool Open(Context& ctx) {

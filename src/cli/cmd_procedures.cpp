@@ -57,12 +57,11 @@ constexpr std::array<TaskName, 7> kTaskNames{{{"leak", inlet_task::kLeakCheck},
                                               {"report", inlet_task::kLinearityReport},
                                               {"temperature", inlet_task::kVerifyTemperature}}};
 
-std::optional<int> SideOf(const std::string& position) {
-    if (position == "front-inlet")
-        return 0;
-    if (position == "back-inlet")
-        return 1;
-    return std::nullopt;
+std::optional<int> SideOf(const std::string& key) {
+    const auto position = PositionFromKey(key);
+    if (!position || FamilyOf(*position) != ModuleFamily::Inlet)
+        return std::nullopt;
+    return IndexOf(*position);
 }
 
 // Ticks from a list of task names; false with the reason for an unknown

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -40,8 +41,17 @@ class InertTimer : public Clock::Timer {};
 
 }  // namespace
 
+std::optional<double> ParseTimeScale(std::string_view text, double min) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < min || value > kMaxTimeScale)
+        return std::nullopt;
+    return value;
+}
+
 RealClock::RealClock(double scale)
-    : scale_(scale > 0 ? scale : 1.0),
+    : scale_(std::isfinite(scale) && scale > 0 ? std::min(scale, kMaxTimeScale) : 1.0),
       startOfDaySeconds_(QTime::currentTime().msecsSinceStartOfDay() / 1000.0),
       startSteadyNs_(SteadyNs()) {}
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace benchcal {
@@ -28,6 +30,14 @@ public:
     // Calls onTick every intervalMs while events run.
     virtual std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) = 0;
 };
+
+// How much faster than real time a simulated bench may run. Beyond this the
+// waits of a procedure shrink below the clock's resolution.
+inline constexpr double kMaxTimeScale = 10000;
+
+// A time scale typed on a command line: a plain finite number from min to
+// kMaxTimeScale ("inf", "nan", "1e308" and trailing text are refused).
+std::optional<double> ParseTimeScale(std::string_view text, double min = 1);
 
 // Wall-clock time; with a scale above 1, time runs that much faster (for
 // simulated benches only). Waits sleep in the Qt event loop when there is

@@ -38,6 +38,10 @@ bool HasLeadingNumber(std::string_view text);
 // Value of one hexadecimal digit of either case, -1 for any other character.
 int HexDigitValue(char c);
 
+// Text from outside (a module, a file) made safe for a terminal: control
+// and non-ASCII bytes as \xNN, a backslash doubled.
+std::string EscapedText(std::string_view text);
+
 // Whole part rounding down (-1.5 gives -2).
 double Int(double value);
 // Halves go to the even neighbour (2.5 gives 2, 3.5 gives 4).

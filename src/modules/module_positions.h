@@ -27,16 +27,26 @@ int IndexOf(ModulePosition position);
 // "Front Det", "Back Det", "Front Inj", "Back Inj", "Aux Pressure (1)", …,
 // "AOI".
 std::string PositionName(ModulePosition position);
-// The position a short name (front-det, back-inj, auxp1, auxt2, aoi, …)
-// stands for.
+// The position a command-line name (front-inlet, back-detector,
+// aux-pressure-1, aux-temperature-2, aoi, …) or its older short alias
+// (front-inj, back-det, auxp1, auxt2) stands for.
 std::optional<ModulePosition> PositionFromKey(const std::string& key);
+std::string PositionKey(ModulePosition position);
 
 // The entry dialog that asks for a position's serial number.
 ValueRequest SerialNumberRequest(ModulePosition position, const std::string& current);
 
+// The module's serial-number field holds this many characters.
+inline constexpr std::size_t kSerialFieldLength = 12;
+
+// The refusal for a serial number (trimmed) that no module may carry: too
+// long for the field, control or non-ASCII characters, or path parts (the
+// number names the module's report files).
+std::optional<std::string> CheckSerialCharacters(const std::string& trimmed);
+
 // The refusal message for a serial number (trimmed), nothing when the
-// family accepts it: at least nine characters, a leading "7" and the
-// family's digits at the fourth (and fifth) character.
+// family accepts it: the characters above, at least nine characters, a
+// leading "7" and the family's digits at the fourth (and fifth) character.
 std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::string& trimmed);
 
 // The seven boxes of the task window: box i shows TaskSelection entry i.

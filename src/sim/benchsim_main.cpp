@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,7 +77,7 @@ bool ParseOptions(QCoreApplication& app, Options& o) {
             return static_cast<decltype(fallback)>(fallback);
         bool converted = false;
         const double value = parser.value(option).toDouble(&converted);
-        if (!converted || value < min || value > max) {
+        if (!converted || !std::isfinite(value) || value < min || value > max) {
             std::cerr << "benchsim: --" << option.names().first().toStdString() << " must be a number from "
                       << min << " to " << max << "\n";
             ok = false;
@@ -89,7 +90,7 @@ bool ParseOptions(QCoreApplication& app, Options& o) {
         o.address = parser.value(address);
     o.port = number(port, 2551, 0, 65535);
     o.bootPort = number(bootPort, 2552, 0, 65535);
-    o.timeScale = number(scale, 1.0, 0.01, 10000.0);
+    o.timeScale = number(scale, 1.0, 0.01, kMaxTimeScale);
     o.makeLinks = parser.isSet(links);
     o.linkDir = parser.value(links);
     o.printDefault = parser.isSet(printDefault);

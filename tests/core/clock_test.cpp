@@ -73,5 +73,13 @@ TEST(WaitMs, KeepsTimersRunning) {
     EXPECT_EQ(ticks, 5);
 }
 
+TEST(TimeScale, OnlyFiniteNumbersInRange) {
+    for (const char* refused : {"inf", "nan", "-inf", "1e308", "0.5", "0", "-2", "10001", "2x", "", " 2"})
+        EXPECT_FALSE(ParseTimeScale(refused)) << refused;
+    for (const auto& [text, value] : {std::pair{"1", 1.0}, {"200", 200.0}, {"10000", 10000.0}, {"2.5", 2.5}})
+        EXPECT_EQ(ParseTimeScale(text), value) << text;
+    EXPECT_EQ(ParseTimeScale("0.01", 0.01), 0.01) << "the simulator may run slower than real time";
+}
+
 }  // namespace
 }  // namespace benchcal

@@ -119,5 +119,10 @@ TEST(NumberText, IndependentOfTheUserLocale) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+TEST(NumberText, EscapedTextKeepsTheTerminalSafe) {
+    EXPECT_EQ(EscapedText("712301234"), "712301234");
+    EXPECT_EQ(EscapedText("\x1b[2J7\\x\x7f\xe9"), "\\x1B[2J7\\\\x\\x7F\\xE9");
+}
+
 }  // namespace
 }  // namespace benchcal

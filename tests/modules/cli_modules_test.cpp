@@ -77,9 +77,22 @@ TEST_F(ModulesCli, SerialChecksTheFamilyPatternAndWrites) {
     EXPECT_EQ(err.str(), "Sorry the valid Serial number must be like '7xx4xxxxxx' and always starts with '7'\n");
     EXPECT_EQ(Run({"serial", "left", "712401234"}), cli::kExitUsage);
     EXPECT_EQ(Run({"serial", "front-det"}), cli::kExitUsage);
+    // Text that would reach a terminal or a file name is refused before the module sees it.
+    EXPECT_EQ(Run({"serial", "front-inlet", "7ab3/../../x"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"serial", "front-inlet", "\x1b]0;x\x07712301234"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"serial", "front-inlet", std::string(300, '7')}), cli::kExitUsage);
+    EXPECT_EQ(err.str(), "The serial number is too long: it may have at most 12 characters.\n");
+    ASSERT_EQ(Run({"serial", "front-inlet", "712301277"}), cli::kExitOk) << err.str();
+    EXPECT_EQ(out.str(), "Front Inj\tSSL\t712301277\n");
     // Nothing answers there.
     EXPECT_EQ(Run({"serial", "auxt2", "712501234"}), cli::kExitFailed);
     EXPECT_EQ(err.str(), "no module answers at Aux Temperature (2)\n");
+}
+
+TEST_F(ModulesCli, ScanEscapesControlCharactersAModuleReports) {
+    Use(BenchWith({{"front inlet", "SSL", "7123\\u001b[2J01"}}));
+    ASSERT_EQ(Run({"scan"}), cli::kExitOk) << err.str();
+    EXPECT_NE(out.str().find("Front Inj\tSSL\t7123\\x1B[2J01\n"), std::string::npos) << out.str();
 }
 
 }  // namespace

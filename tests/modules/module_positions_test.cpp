@@ -42,6 +42,39 @@ TEST(SerialNumberPatterns, EachFamilyHasItsDigits) {
         EXPECT_EQ(CheckSerialNumber(c.family, c.text).value_or(""), c.refusal) << c.text;
 }
 
+TEST(SerialNumberPatterns, NumbersNoModuleMayCarryAreRefusedForEveryFamily) {
+    const std::string tooLong = "The serial number is too long: it may have at most 12 characters.";
+    const std::string control = "The serial number may hold printable characters only (no control characters).";
+    const std::string path = "The serial number must not contain '/', '\\' or '..': it names the module's report files.";
+    struct Case {
+        std::string text;
+        std::string refusal;
+    } cases[] = {
+        {"7ab3/../../x", path},
+        {"712301..234", path},
+        {"7123\\01234", path},
+        {"\x1b[2J712301234", control},
+        {"7123012\t34", control},
+        {"71230123\xe9", control},
+        {"7123012345678", tooLong},
+        {std::string(300, '7'), tooLong},
+    };
+    for (const ModuleFamily family : {ModuleFamily::Detector, ModuleFamily::Inlet, ModuleFamily::Aoi})
+        for (const Case& c : cases)
+            EXPECT_EQ(CheckSerialNumber(family, c.text).value_or(""), c.refusal) << c.text;
+}
+
+TEST(Positions, CommandLineNamesAndTheirShortAliases) {
+    for (const ModulePosition position : kAllPositions) {
+        EXPECT_EQ(PositionFromKey(PositionKey(position)), position) << PositionKey(position);
+    }
+    EXPECT_EQ(PositionKey(ModulePosition::FrontInj), "front-inlet");
+    EXPECT_EQ(PositionKey(ModulePosition::AuxT2), "aux-temperature-2");
+    EXPECT_EQ(PositionFromKey("back-det"), ModulePosition::BackDet);
+    EXPECT_EQ(PositionFromKey("auxp1"), ModulePosition::AuxP1);
+    EXPECT_FALSE(PositionFromKey("front"));
+}
+
 TEST(SerialNumberPatterns, PromptsNameThePosition) {
     const ValueRequest back = SerialNumberRequest(ModulePosition::BackInj, "71230");
     EXPECT_EQ(back.caption, "Back Injector Serial number");
