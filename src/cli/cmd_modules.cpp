@@ -3,11 +3,9 @@
 #include <ostream>
 
 #include "cli/cli_groups.h"
+#include "cli/modules_run.h"
 #include "core/numtext.h"
-#include "inlets/gas_table_source.h"
 #include "protocol/module_serial.h"
-#include "modules/modules_available.h"
-#include "workbook/gas_tables.h"
 
 namespace benchcal::cli {
 
@@ -34,22 +32,6 @@ const CliCommand& Command(std::string_view name) {
             return command;
     return kCommands[0];
 }
-
-// Nothing is started from here: the runner only looks and edits.
-struct NoTasks : TaskChooser {
-    bool Choose(const TaskBoxes&, TaskTicks&) override { return false; }
-};
-
-// The modules window's logic on the context's instrument.
-struct ModulesRun {
-    explicit ModulesRun(Context& ctx)
-        : book(ctx.session), tables(book), modules(ctx.session, *ctx.Gc(), procedures, tasks, tables) {}
-    workbook::frmExcelGasTables book;
-    WorkbookLinearTables tables;
-    ModuleProcedures procedures;
-    NoTasks tasks;
-    ModulesAvailable modules;
-};
 
 void PrintPosition(Context& ctx, const ModulesAvailable& modules, ModulePosition position) {
     const PositionState& state = modules.State(position);

@@ -1,11 +1,11 @@
-// The inlet procedures from the command line: calibrate with the task
-// window's boxes as a list, validate, and the heater temperature offset.
-// Progress goes to the error stream as the status text changes; the last
-// lines on standard output are the final status and, when a report was
-// made, whether it passed and where it is.
+// The procedures of the catalogue from the command line: calibrate with the
+// task window's boxes as a list, validate, and the heater temperature
+// offset, for whatever module answers at the position. Progress goes to
+// the error stream as the status text changes; the last lines on standard
+// output are the final status and, when a report was saved, whether it
+// passed and where it is.
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -14,15 +14,10 @@
 #include "bench/meter_ports.h"
 #include "bench/qserialport_channel.h"
 #include "cli/cli_groups.h"
+#include "cli/modules_run.h"
 #include "core/numtext.h"
-#include "core/services.h"
-#include "inlets/GCInjGlb.h"
-#include "inlets/calibration.h"
-#include "inlets/heater_offset.h"
-#include "inlets/inlet_report_file.h"
-#include "inlets/validation.h"
-#include "modules/module_positions.h"
-#include "workbook/gas_tables.h"
+#include "procedures/catalogue.h"
+#include "protocol/module_serial.h"
 
 namespace benchcal::cli {
 
@@ -33,55 +28,37 @@ int RunValidate(Context& ctx, const Args& args);
 int RunOffset(Context& ctx, const Args& args);
 
 constexpr CliCommand kCommands[] = {
-    {"calibrate", "front-inlet|back-inlet [--tasks temperature,leak,ch1,ch2,ch3,ch4,report]",
-     "calibrate an inlet: the chosen tasks (all the kind offers when none are given), in the program's order",
+    {"calibrate", "POSITION [--tasks NAME,...]",
+     "calibrate the module at POSITION (front-inlet, back-inlet, ...): the chosen tasks (an inlet's are "
+     "temperature, leak, ch1, ch2, ch3, ch4, report; all the kind offers when none are given), in the "
+     "program's order",
      RunCalibrate},
-    {"validate", "front-inlet|back-inlet", "validate an inlet: temperature control, leak check, linearity and report",
+    {"validate", "POSITION", "validate the module at POSITION: temperature control, leak check, linearity and report",
      RunValidate},
-    {"offset", "front-inlet|back-inlet", "calibrate an inlet heater's temperature offset against the external meter",
+    {"offset", "POSITION", "calibrate the heater's temperature offset of the module at POSITION against the "
+                           "external meter",
      RunOffset},
 };
 
-enum class Task { Calibrate, Validate, Offset };
-
-// Task names and the task window's box each one ticks.
-struct TaskName {
-    std::string_view name;
-    int box;
-};
-constexpr std::array<TaskName, 7> kTaskNames{{{"leak", inlet_task::kLeakCheck},
-                                              {"ch1", inlet_task::kPressure},
-                                              {"ch2", inlet_task::kSplit},
-                                              {"ch3", inlet_task::kPurge},
-                                              {"ch4", inlet_task::kTemperatureCalibration},
-                                              {"report", inlet_task::kLinearityReport},
-                                              {"temperature", inlet_task::kVerifyTemperature}}};
-
-std::optional<int> SideOf(const std::string& key) {
-    const auto position = PositionFromKey(key);
-    if (!position || FamilyOf(*position) != ModuleFamily::Inlet)
-        return std::nullopt;
-    return IndexOf(*position);
-}
-
 // Ticks from a list of task names; false with the reason for an unknown
 // name or a box the kind does not show.
-bool TicksFromList(const std::string& list, const TaskBoxes& boxes, TaskTicks& ticks, std::string& error) {
+bool TicksFromList(const std::string& list, const CatalogueEntry& entry, const TaskBoxes& boxes, TaskTicks& ticks,
+                   std::string& error) {
     ticks.fill(false);
     std::stringstream in(list);
     std::string name;
     while (std::getline(in, name, ',')) {
-        const auto task = std::find_if(kTaskNames.begin(), kTaskNames.end(),
-                                       [&](const TaskName& t) { return t.name == name; });
-        if (task == kTaskNames.end()) {
+        const auto task = std::find_if(entry.taskOptions.begin(), entry.taskOptions.end(),
+                                       [&](const TaskOption& option) { return option.name == name; });
+        if (task == entry.taskOptions.end()) {
             error = "unknown task " + name;
             return false;
         }
-        if (!boxes[task->box].visible) {
-            error = "this inlet kind has no task " + name;
+        if (!boxes[static_cast<std::size_t>(task->box)].visible) {
+            error = "this module kind has no task " + name;
             return false;
         }
-        ticks[task->box] = true;
+        ticks[static_cast<std::size_t>(task->box)] = true;
     }
     return true;
 }
@@ -112,56 +89,62 @@ private:
     std::unique_ptr<Clock::Timer> timer_;
 };
 
-struct Identified {
-    int kind = inlet_kind::kNone;
-    std::string serial;
+// The command's position and its --tasks list; nothing after a usage message.
+struct Invocation {
+    ModulePosition position;
+    std::optional<std::string> tasks;
 };
 
-Identified Identify(Instrument& gc, int side) {
-    Identified found;
-    found.serial = ReadInletSerialNumber(gc, side, inlet_kind::kSsl);
-    found.kind = ReadInletType(gc, side, found.serial);
-    if (found.kind == inlet_kind::kPtv)
-        found.serial = ReadInletSerialNumber(gc, side, inlet_kind::kPtv);
-    return found;
-}
-
-int RunTask(Context& ctx, const Args& args, Task task) {
-    const CliCommand& self = kCommands[static_cast<int>(task)];
+std::optional<Invocation> ParseInvocation(Context& ctx, const CliCommand& self, ModuleTask task,
+                                          const Args& args, int& status) {
     std::optional<std::string> tasks;
     Args rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (task == Task::Calibrate && args[i] == "--tasks" && i + 1 < args.size())
+        if (task == ModuleTask::Calibrate && args[i] == "--tasks" && i + 1 < args.size())
             tasks = args[++i];
         else
             rest.push_back(args[i]);
     }
-    const std::optional<int> side = rest.size() == 1 ? SideOf(rest[0]) : std::nullopt;
-    if (!side)
-        return UsageError(ctx, self, "needs one position, front-inlet or back-inlet");
+    const auto position = rest.size() == 1 ? PositionFromKey(rest[0]) : std::nullopt;
+    if (!position) {
+        status = UsageError(ctx, self, "needs one position, e.g. front-inlet or back-inlet");
+        return std::nullopt;
+    }
+    return Invocation{*position, tasks};
+}
+
+int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& self) {
+    int status = kExitUsage;
+    const auto invocation = ParseInvocation(ctx, self, task, args, status);
+    if (!invocation)
+        return status;
+    const ModulePosition position = invocation->position;
 
     ApplicationScope app;
     Session& s = ctx.session;
     if (!ctx.OpenSession(false))
         return kExitUsage;
-    Instrument& gc = *ctx.Gc();
-    const Identified inlet = Identify(gc, *side);
-    if (inlet.kind == inlet_kind::kNone) {
-        ctx.err << "no inlet answers in the " << (*side == 0 ? "front" : "back") << " position\n";
+    ModulesRun modules(ctx);
+    modules.modules.Identify(position);
+    const PositionState& found = modules.modules.State(position);
+    if (!found.present) {
+        ctx.err << "no module answers at " << PositionName(position) << "\n";
         return kExitFailed;
     }
-    if (task == Task::Offset && inlet.kind != inlet_kind::kSsl && inlet.kind != inlet_kind::kPtv) {
-        ctx.err << "the " << InletTypeName(inlet.kind) << " has no temperature offset calibration\n";
+    const CatalogueEntry* entry = FindProcedure(FamilyOf(position), task, found.kind);
+    if (entry == nullptr) {
+        ctx.err << "the " << found.name << " at " << PositionName(position) << " has no " << self.name
+                << " procedure\n";
         return kExitFailed;
     }
-    if (task == Task::Calibrate) {
-        const TaskBoxes boxes = TaskBoxesForInlet(inlet.kind, s.UseFactoryMeters);
+    if (task == ModuleTask::Calibrate && entry->boxes != nullptr) {
+        const TaskBoxes boxes = entry->boxes(found.kind, s.UseFactoryMeters);
         TaskTicks ticks{};
         std::string error;
-        if (tasks && !TicksFromList(*tasks, boxes, ticks, error))
+        if (invocation->tasks && !TicksFromList(*invocation->tasks, *entry, boxes, ticks, error))
             return UsageError(ctx, self, error);
         for (int i = 0; i < kTaskBoxes; ++i)
-            s.TaskSelection[i] = tasks ? ticks[i] : boxes[i].visible;
+            s.TaskSelection[i] = invocation->tasks ? ticks[i] : boxes[i].visible;
     }
 
     QSerialPortChannelFactory factory;
@@ -170,26 +153,18 @@ int RunTask(Context& ctx, const Args& args, Task task) {
     if (s.UseFactoryMeters && !OpenMeterPorts(s, ports, wanted))
         return kExitUsage;
 
-    s.CurrentSide = *side;
-    s.SelectedInletKind = inlet.kind;
+    const std::string serial = TrimBlanks(found.serial);
+    s.CurrentSide = IndexOf(position);
     s.EscPressed = false;
-    workbook::frmExcelGasTables book(s);
-    workbook::InletReportRecord record;
-    record.SerialNumber = inlet.serial;
-    record.Operator = s.OperatorName;
-    record.StartTime = static_cast<float>(s.clock.SecondsOfDay());
-    InletReportFile report(s);
-    InletRun run{s, gc, ports, book, record, report, ProfileOf(inlet.kind), *side, task == Task::Validate};
-    ctx.err << InletTypeName(inlet.kind) << " " << inlet.serial << "\n";
+    ReportFile report(s);
+    ctx.err << found.name << " " << EscapedText(serial) << "\n";
     const double started = s.clock.SecondsOfDay();
+    Outcome outcome;
     {
         ProgressLines progress(s, ctx.err);
-        (task == Task::Validate ? s.ValidationBusy : s.CalibrationBusy) = true;
-        switch (task) {
-        case Task::Calibrate: CalibrateInlet(run); break;
-        case Task::Validate: ValidateInlet(run); break;
-        case Task::Offset: CalibrateHeaterOffset(run); break;
-        }
+        (task == ModuleTask::Validate ? s.ValidationBusy : s.CalibrationBusy) = true;
+        outcome = entry->run({s, *ctx.Gc(), ports, modules.book, report, IndexOf(position), found.kind, serial,
+                              started});
         s.CalibrationBusy = s.ValidationBusy = false;
         progress.Show();
     }
@@ -197,16 +172,17 @@ int RunTask(Context& ctx, const Args& args, Task task) {
     // The run's length on the session's clock (sped up on a simulated bench).
     ctx.err << "procedure time: " << PlainNumber(s.clock.SecondsOfDay() - started) << " s\n";
 
-    ctx.out << Lines(s.StatusText) << "\n";
+    ctx.out << Lines(outcome.text) << "\n";
     if (report.Made())
         ctx.out << "report: " << (report.Passed() ? "passed " : "failed ") << report.Path() << "\n";
-    const bool finished = s.StatusText == ErrorStatusText(10);
-    return finished && (!report.Made() || report.Passed()) ? kExitOk : kExitFailed;
+    return outcome.Finished() && (!report.Made() || report.Passed()) ? kExitOk : kExitFailed;
 }
 
-int RunCalibrate(Context& ctx, const Args& args) { return RunTask(ctx, args, Task::Calibrate); }
-int RunValidate(Context& ctx, const Args& args) { return RunTask(ctx, args, Task::Validate); }
-int RunOffset(Context& ctx, const Args& args) { return RunTask(ctx, args, Task::Offset); }
+int RunCalibrate(Context& ctx, const Args& args) { return RunTask(ctx, args, ModuleTask::Calibrate, kCommands[0]); }
+int RunValidate(Context& ctx, const Args& args) { return RunTask(ctx, args, ModuleTask::Validate, kCommands[1]); }
+int RunOffset(Context& ctx, const Args& args) {
+    return RunTask(ctx, args, ModuleTask::TemperatureOffset, kCommands[2]);
+}
 
 }  // namespace
 

@@ -11,7 +11,8 @@
 #include "core/session.h"
 #include "inlets/default_tables.h"
 #include "inlets/gas_table_source.h"
-#include "inlets/procedure_steps.h"
+#include "procedures/steps.h"
+#include "procedures/table_swap.h"
 #include "inlets/ptv_liner.h"
 #include "inlets/validation.h"
 #include "workbook/gas_tables.h"
@@ -25,12 +26,10 @@ constexpr double kMinWorkingPressure = 120;
 constexpr double kValveOffsetMax = 2'000'000;
 constexpr int kZeroPauseMs = 1000;
 
-const JigChange kPressureJig{Outputs({0, 4, 5, 7}), Outputs({1, 2, 3, 6})};
-const JigChange kGsvJig{Outputs({0, 5, 7}), Outputs({1, 2, 3, 6})};
-const JigChange kToFlowMeter{Outputs({6}), Outputs({7})};
-const JigChange kToExhaust{Outputs({7}), Outputs({6})};
-const JigChange kCarrierClosed{0, Outputs({0})};
-const JigChange kCarrierOpen{Outputs({0}), 0};
+using namespace jig_route;
+// A valve that flips between too much and too little flow would move its
+// offset for ever; an unattended run has no Escape.
+constexpr int kMaxValveOffsetRounds = 100;
 
 bool IsGsv(const InletRun& run) { return run.profile.kind == inlet_kind::kGsv; }
 
@@ -59,7 +58,7 @@ struct FitStep {
 // Manifold, fit, CF and upload; restores the saved table on any failure.
 bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
     double manifold = 0;
-    if (!CheckManifold(run, fit.manifoldMax, IsGsv(run), manifold))
+    if (!CheckManifold(run, C::Manifold, fit.manifoldMax, IsGsv(run), manifold))
         return false;
     run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
     run.book.ReadTab(fit.sheet);
@@ -141,30 +140,30 @@ bool PressurePrelude(InletRun& run, const SheetPoints& points) {
 int PressureSteps(InletRun& run, TableSwap& table) {
     if (!table.Begin())
         return -1;
-    if (!SwitchJig(run, IsGsv(run) ? kGsvJig : kPressureJig))
-        return table.Restore();
+    if (!SwitchJig(run, IsGsv(run) ? kGsvToExhaust : kInletToExhaust))
+        return -1;
     const SheetPoints points = ReadSetpoints(run, inlet_sheet::kPressure);
     if (points.count == 0 || !PressurePrelude(run, points))
-        return table.Restore();
+        return -1;
     for (int i = 0; i < points.count; ++i) {
         const double sp = points.setpoints[i];
         if (IsGsv(run) && !Write(run, Set(C::Split, 25)))
-            return table.Restore();
+            return -1;
         if (!Write(run, Set(C::Pressure, sp)) ||
             !WaitCalibrating(run, C::Pressure, "Pressure", sp, {15, 0.5, 180}).settled())
-            return table.Restore();
+            return -1;
         double reference = 0;
         if (!ReadMeter(run, kPressureMeter, reference))
-            return table.Restore();
+            return -1;
         run.book.MeasuredValues[i] = static_cast<float>(reference);
     }
     const FitStep fit{inlet_sheet::kPressure, run.profile.manifoldMax[0], " Press. CF is out of limits (<0.999):", ""};
     if (!FitAndUpload(run, table, fit))
-        return table.Restore();
+        return -1;
     const bool left = IsGsv(run) ? Apply(run, {Set(C::Pressure, 50), On(C::Split), Set(C::Split, 100)})
                                  : Apply(run, {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), On(C::Purge),
                                                Set(C::Purge, 10)});
-    return left ? 0 : table.Restore();
+    return left ? 0 : -1;
 }
 
 // --- Flows ----------------------------------------------------------------
@@ -187,11 +186,11 @@ struct FlowPlan {
 
 FlowPlan SplitPlan(const InletRun& run) {
     if (IsGsv(run))
-        return {C::Split, inlet_sheet::kGsvSplit, "Split Flow", "Split", kGsvJig,
+        return {C::Split, inlet_sheet::kGsvSplit, "Split Flow", "Split", kGsvToExhaust,
                 {Set(C::Pressure, 10), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint),
                  ParamA(C::Split, 0), ParamB(C::Split, 1)},
                 2, {}, 0.2, true, true, {Set(C::Pressure, 10), Set(C::Split, 20)}, run.profile.manifoldMax[1]};
-    return {C::Split, inlet_sheet::kSplit, "Split Flow", "Split", kPressureJig,
+    return {C::Split, inlet_sheet::kSplit, "Split Flow", "Split", kInletToExhaust,
             {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint), On(C::Purge),
              Set(C::Purge, 20), ParamA(C::Split, 0), ParamB(C::Split, 1)},
             2, {Off(C::Purge)}, 0.2, true, false,
@@ -199,7 +198,7 @@ FlowPlan SplitPlan(const InletRun& run) {
 }
 
 FlowPlan PurgePlan(const InletRun& run) {
-    return {C::Purge, inlet_sheet::kPurge, "Purge Flow", "Purge", kPressureJig,
+    return {C::Purge, inlet_sheet::kPurge, "Purge Flow", "Purge", kInletToExhaust,
             {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 50), On(C::Purge),
              Set(C::Purge, kFirstSetpoint), ParamA(C::Purge, 0), ParamB(C::Purge, 1)},
             1, {Off(C::Split)}, 0.3, false, false,
@@ -254,31 +253,33 @@ int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
     if (!table.Begin())
         return -1;
     if (!SwitchJig(run, plan.jig))
-        return table.Restore();
+        return -1;
     const SheetPoints points = ReadSetpoints(run, plan.sheet);
     if (points.count == 0)
-        return table.Restore();
+        return -1;
     const double first = points.setpoints[0];
     s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.....";
     if (!Apply(run, plan.start, first))
-        return table.Restore();
+        return -1;
     s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.";
     if (!WaitCalibrating(run, plan.channel, plan.what, first, {10, plan.startTolerance, 180}).settled() ||
-        !Apply(run, plan.afterStart) || !SwitchJig(run, kToFlowMeter))
-        return table.Restore();
+        !Apply(run, plan.afterStart) || !SwitchJig(run, kOutletsToFlowMeter))
+        return -1;
     for (int i = 0; i < points.count; ++i) {
-        PointResult result;
-        do
+        PointResult result = PointResult::Repeat;
+        for (int round = 0; result == PointResult::Repeat && round < kMaxValveOffsetRounds; ++round)
             result = MeasureFlowPoint(run, plan, i, points.setpoints[i]);
-        while (result == PointResult::Repeat);
-        if (result == PointResult::Failed)
-            return table.Restore();
+        if (result == PointResult::Repeat)
+            s.StatusText = "The split valve offset did not bring the split flow into range after " +
+                           std::to_string(kMaxValveOffsetRounds) + " adjustments on " + PositionText(run.side);
+        if (result != PointResult::Measured)
+            return -1;
     }
     const FitStep fit{plan.sheet, plan.manifoldMax, " " + std::string(plan.cfWord) + " CF is out of limits (<0.999):",
                       "  may be the outlet tube is not connected"};
     if (!FitAndUpload(run, table, fit))
-        return table.Restore();
-    return Apply(run, plan.finish) && SwitchJig(run, kToExhaust) ? 0 : table.Restore();
+        return -1;
+    return Apply(run, plan.finish) && SwitchJig(run, kOutletsToExhaust) ? 0 : -1;
 }
 
 // --- The entry --------------------------------------------------------------

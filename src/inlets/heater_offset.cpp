@@ -5,7 +5,7 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "inlets/procedure_steps.h"
+#include "procedures/steps.h"
 
 namespace benchcal {
 

@@ -54,4 +54,6 @@ const InletProfile& ProfileOf(int kind) {
     return Profiles()[0];
 }
 
+std::string PositionText(int side) { return side == 0 ? "Front Inj" : "Back Inj"; }
+
 }  // namespace benchcal

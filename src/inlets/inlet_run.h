@@ -7,27 +7,11 @@
 #include <vector>
 
 #include "inlets/GCInjGlb.h"
+#include "procedures/procedure_run.h"
+#include "procedures/report_sink.h"
 #include "workbook/inlet_report.h"
 
 namespace benchcal {
-
-struct Session;
-class Instrument;
-class MeterPorts;
-
-namespace workbook {
-class frmExcelGasTables;
-}
-
-// Where a finished linearity check puts its report: a window in the
-// program, a file for the command-line runner and the tests.
-class InletReportSink {
-public:
-    virtual ~InletReportSink() = default;
-    // Fills the report of the kind from the record, saves it under the
-    // serial number and shows it. 0 when saved; -1 (operator told) when not.
-    virtual int Deliver(int kind, workbook::InletReportRecord& record, bool validationOnly) = 0;
-};
 
 // A message box: its title and lines (joined by carriage returns).
 struct PromptText {
@@ -55,15 +39,22 @@ struct InletProfile {
 
 const InletProfile& ProfileOf(int kind);
 
-struct InletRun {
-    Session& session;
-    Instrument& gc;
-    MeterPorts& ports;
-    workbook::frmExcelGasTables& book;
+// "Front Inj" or "Back Inj".
+std::string PositionText(int side);
+
+struct InletRun : ProcedureRun {
+    InletRun(Session& session, Instrument& gc, MeterPorts& ports, workbook::frmExcelGasTables& book,
+             workbook::InletReportRecord& record, ReportSink& report, const InletProfile& profile, int side,
+             bool validationOnly = false)
+        : ProcedureRun{session, gc, ports, book, InletCommandSet(profile.family), side},
+          record(record),
+          report(report),
+          profile(profile),
+          validationOnly(validationOnly) {}
+
     workbook::InletReportRecord& record;
-    InletReportSink& report;
+    ReportSink& report;
     const InletProfile& profile;
-    int side;
     bool validationOnly = false;
 };
 

@@ -3,11 +3,14 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "inlets/procedure_steps.h"
+#include "procedures/steps.h"
 
 namespace benchcal {
 
 namespace {
+
+using namespace jig_route;
+namespace valve = jig_valve;
 
 using C = InletChannel;
 
@@ -37,8 +40,8 @@ int RestrictorSteps(InletRun& run) {
         return -1;
     }
     if (!Apply(run, {Off(C::Split), Off(C::Purge), Off(C::Pressure), Off(C::Pressure)}) ||
-        !SwitchJig(run, {0, Outputs({4, 5, 7})}) || !Write(run, Set(C::HeSaverValve, 0)) ||
-        !SwitchJig(run, {Outputs({3}), 0}))
+        !SwitchJig(run, {0, Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust})}) || !Write(run, Set(C::HeSaverValve, 0)) ||
+        !SwitchJig(run, {Valves({valve::kMakeupIn}), 0}))
         return -1;
     double p = 0;
     if (!Watch(run, 180, MeterReader(run, kPressureMeter),
@@ -69,7 +72,7 @@ int SamplingValveSteps(InletRun& run) {
     const std::string pos = PositionText(run.side);
     const std::string timeout = "Timeout waiting pressure stability on " + pos;
     const Progress actual = ProgressText("Actual GSV Press.:", " kPa -");
-    if (!SwitchJig(run, {0, Outputs({5})}) || !Apply(run, {Off(C::Pressure), Off(C::Split)}))
+    if (!SwitchJig(run, {0, Valves({valve::kSplitOut})}) || !Apply(run, {Off(C::Pressure), Off(C::Split)}))
         return -1;
     WaitMs(s, 1000);
     const SettleResult before = WaitModule(run, C::Pressure, {10, 1, 120}, actual, timeout);
@@ -86,7 +89,7 @@ int SamplingValveSteps(InletRun& run) {
         return 0;
     const Progress flowText = ProgressText("Actual GSV Purge Flow:", " ml/min -");
     const std::string flowTimeout = "Timeout waiting purge flow stability on " + pos;
-    if (!SwitchJig(run, {Outputs({4, 6}), Outputs({5, 7})}) || !Write(run, On(C::Purge)))
+    if (!SwitchJig(run, {Valves({valve::kPurgeOut, valve::kFlowMeter}), Valves({valve::kSplitOut, valve::kExhaust})}) || !Write(run, On(C::Purge)))
         return -1;
     const SettleResult open = WaitMeter(run, kFlowMeter, {10, 0.5, 60}, flowText, flowTimeout);
     if (!open.settled())
@@ -128,15 +131,15 @@ std::string HighRestrictorProblem(double kPa) {
 bool SamplingLoopWorks(double rise) { return rise >= 3.5; }
 
 int TestHeSaverRestrictors(InletRun& run) {
-    if (!SwitchJig(run, {Outputs({4, 5, 7}), Outputs({0, 1, 2, 3, 6})}))
+    if (!SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}), Valves({valve::kCarrierIn, valve::kHydrogenIn, valve::kAirIn, valve::kMakeupIn, valve::kFlowMeter})}))
         return -1;
     const int result = run.session.UseFactoryMeters ? RestrictorSteps(run) : 0;
     // The outlets open again whatever the test found; a failure here must
     // not hide the test's own text.
     const std::string text = run.session.StatusText;
-    const bool restored = SwitchJig(run, {0, Outputs({0, 3})}) &&
+    const bool restored = SwitchJig(run, {0, Valves({valve::kCarrierIn, valve::kMakeupIn})}) &&
                           Apply(run, {On(C::Purge), On(C::Split), Off(C::Pressure), Set(C::Split, 300)}) &&
-                          SwitchJig(run, {Outputs({4, 5, 7}), 0});
+                          SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}), 0});
     if (result != 0)
         run.session.StatusText = text;
     return restored ? result : -1;
@@ -145,7 +148,7 @@ int TestHeSaverRestrictors(InletRun& run) {
 int TestGsvSamplingValve(InletRun& run) {
     if (SamplingValveSteps(run) != 0)
         return -1;
-    return SwitchJig(run, {Outputs({4, 5, 7}), Outputs({6})}) && Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 300)})
+    return SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}), Valves({valve::kFlowMeter})}) && Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 300)})
                ? 0
                : -1;
 }

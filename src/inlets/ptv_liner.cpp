@@ -5,11 +5,14 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "inlets/procedure_steps.h"
+#include "procedures/steps.h"
 
 namespace benchcal {
 
 namespace {
+
+using namespace jig_route;
+namespace valve = jig_valve;
 
 using C = InletChannel;
 constexpr double kLow = 70;
@@ -82,7 +85,7 @@ bool ReferenceClose(InletRun& run, double setpoint, double reference) {
 int LinerSteps(InletRun& run) {
     Session& s = run.session;
     s.StatusText = "Preparing for PTV Temperature calibration...";
-    if (!SwitchJig(run, {0, Outputs({0, 1, 2, 3, 6})}))
+    if (!SwitchJig(run, {0, Valves({valve::kCarrierIn, valve::kHydrogenIn, valve::kAirIn, valve::kMakeupIn, valve::kFlowMeter})}))
         return -1;
     const Message prepare{"Please insert into the PTV the Thermocouple\rliner attached to external Temperature\r"
                           "meter instead of the original liner.\r\rPlease press OK when ready.",

@@ -10,19 +10,20 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "inlets/kind_tests.h"
-#include "inlets/procedure_steps.h"
+#include "inlets/inlet_report_request.h"
+#include "procedures/steps.h"
 #include "workbook/gas_tables.h"
 
 namespace benchcal {
 
 namespace {
 
+using namespace jig_route;
+namespace valve = jig_valve;
+
 using C = InletChannel;
 using Section = workbook::InletReportRecord::Section;
 
-const JigChange kLinesToExhaust{Outputs({0, 4, 5, 7}), Outputs({1, 2, 3, 6})};
-const JigChange kToFlowMeter{Outputs({6}), Outputs({7})};
-const JigChange kToExhaust{Outputs({7}), Outputs({6})};
 constexpr double kValveLeakLimit = 0.1;     // ml/min over the baseline
 constexpr double kDecayLeakLimit = 3;       // kPa in 30 s
 constexpr int kValveReadings = 10;
@@ -56,13 +57,13 @@ bool HeaterRegulates(InletRun& run, double setpoint, double low, double high) {
 bool PressurisedForLeakCheck(InletRun& run) {
     Session& s = run.session;
     if (Is(run, inlet_kind::kHeSaver)) {
-        if (!Write(run, Set(C::HeSaverValve, 0)) || !SwitchJig(run, {0, Outputs({3})}))
+        if (!Write(run, Set(C::HeSaverValve, 0)) || !SwitchJig(run, {0, Valves({valve::kMakeupIn})}))
             return false;
     } else if (Is(run, inlet_kind::kGsv)) {
         if (!Apply(run, {Set(C::HeSaverValve, 0), On(C::Purge)}))
             return false;
     }
-    if (!SwitchJig(run, kLinesToExhaust))
+    if (!SwitchJig(run, kInletToExhaust))
         return false;
     s.StatusText = "Waiting Pressure stability of the module.....";
     const double split = run.profile.leakStartSplit;
@@ -97,7 +98,7 @@ bool PressurisedForLeakCheck(InletRun& run) {
 bool Sealed(InletRun& run) {
     const bool gsv = Is(run, inlet_kind::kGsv);
     const bool closed = gsv ? Apply(run, {Off(C::Split)}) : Apply(run, {Off(C::Purge), Off(C::Split)});
-    if (!closed || !SwitchJig(run, {0, Outputs({0})}) || !Write(run, Off(C::Pressure)))
+    if (!closed || !SwitchJig(run, {0, Valves({valve::kCarrierIn})}) || !Write(run, Off(C::Pressure)))
         return false;
     if (!Is(run, inlet_kind::kPtv) && !Write(run, Set(C::Pressure, 999)))
         return false;
@@ -141,7 +142,7 @@ bool ValveHoldsFlow(InletRun& run, const std::string& what, double baseline) {
 }
 
 bool FlowValveChecks(InletRun& run) {
-    if (!SwitchJig(run, {Outputs({6, 0}), Outputs({4, 5, 7})}) || !Apply(run, {On(C::Pressure), Set(C::Pressure, 999)}))
+    if (!SwitchJig(run, {Valves({valve::kFlowMeter, valve::kCarrierIn}), Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust})}) || !Apply(run, {On(C::Pressure), Set(C::Pressure, 999)}))
         return false;
     if (!WaitModule(run, C::Pressure, {10, 1, 120}, ProgressText("Actual " + Word(run) + " Press.:", " kPa -"),
                     "Timeout waiting pressure stability on " + Pos(run))
@@ -150,12 +151,12 @@ bool FlowValveChecks(InletRun& run) {
     double baseline = 0;
     if (!ReadMeter(run, kAveragedFlowMeter, baseline))
         return false;
-    if (!SwitchJig(run, {Outputs({5}), 0}) || !ValveHoldsFlow(run, "Split", baseline))
+    if (!SwitchJig(run, {Valves({valve::kSplitOut}), 0}) || !ValveHoldsFlow(run, "Split", baseline))
         return false;
-    if (!SwitchJig(run, {Outputs({4}), Outputs({5})}) || !ValveHoldsFlow(run, "Purge", baseline))
+    if (!SwitchJig(run, {Valves({valve::kPurgeOut}), Valves({valve::kSplitOut})}) || !ValveHoldsFlow(run, "Purge", baseline))
         return false;
     if (!Apply(run, {Off(C::Pressure), On(C::Purge), On(C::Split), Set(C::Split, 500)}) ||
-        !SwitchJig(run, {Outputs({4, 5}), 0}))
+        !SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut}), 0}))
         return false;
     WaitMs(run.session, 1000);
     double flow = 0;
@@ -176,21 +177,21 @@ bool FlowValveChecks(InletRun& run) {
         return false;
     }
     return Apply(run, {Off(C::Pressure), Off(C::Purge), Off(C::Split)}) &&
-           SwitchJig(run, {Outputs({0}), Outputs({4, 5})});
+           SwitchJig(run, {Valves({valve::kCarrierIn}), Valves({valve::kPurgeOut, valve::kSplitOut})});
 }
 
 // He saver and GSV: each closed valve must hold the sealed pressure.
 bool PressureDecayChecks(InletRun& run) {
     const bool gsv = Is(run, inlet_kind::kGsv);
     const std::string act = " Prop. valve - Act. " + Word(run) + " Press.:";
-    if (!SwitchJig(run, {Outputs({5}), gsv ? 0u : Outputs({4})}) ||
+    if (!SwitchJig(run, {Valves({valve::kSplitOut}), gsv ? 0u : Valves({valve::kPurgeOut})}) ||
         !HoldsPressure(run, 30, "Testing Split" + act, kDecayLeakLimit, "Leak found on Split Valve leaking when closed "))
         return false;
-    if (!gsv && (!SwitchJig(run, {Outputs({4}), Outputs({5})}) ||
+    if (!gsv && (!SwitchJig(run, {Valves({valve::kPurgeOut}), Valves({valve::kSplitOut})}) ||
                  !HoldsPressure(run, 30, "Testing Purge" + act, kDecayLeakLimit,
                                 "Leak found on Purge Valve leaking when closed ")))
         return false;
-    const unsigned outlets = gsv ? Outputs({5}) : Outputs({4, 5});
+    const unsigned outlets = gsv ? Valves({valve::kSplitOut}) : Valves({valve::kPurgeOut, valve::kSplitOut});
     const bool vented = gsv ? Apply(run, {Set(C::Split, 100), On(C::Split)}) : Apply(run, {On(C::Purge), On(C::Split)});
     if (!vented || !SwitchJig(run, {outlets, 0}))
         return false;
@@ -202,7 +203,7 @@ bool PressureDecayChecks(InletRun& run) {
     // The sampling valve follows the purge channel: it stays as it is.
     const bool closed = gsv ? Apply(run, {Off(C::Pressure), Off(C::Split)})
                             : Apply(run, {Off(C::Pressure), Off(C::Purge), Off(C::Split)});
-    return closed && SwitchJig(run, {Outputs({0}), outlets}) &&
+    return closed && SwitchJig(run, {Valves({valve::kCarrierIn}), outlets}) &&
            HoldsPressure(run, 30, "Testing Carrier" + act, kDecayLeakLimit,
                          "Leak found on Proportional Valve leaking when closed ");
 }
@@ -299,7 +300,7 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
     float fullScale = 0;
     run.book.ReadSetPointsTab(plan.sheet, setpoints, count, fullScale);
     count = std::min<int>(count, static_cast<int>(section.Set.size()));
-    if (count == 0 || !SwitchJig(run, kLinesToExhaust))
+    if (count == 0 || !SwitchJig(run, kInletToExhaust))
         return false;
     const bool pressure = plan.channel == C::Pressure;
     const std::string unit = pressure ? " kPa -" : " ml/min -";
@@ -310,7 +311,7 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
     s.StatusText = "Waiting " + std::string(pressure ? "pressure" : plan.what) + " stability of the module.";
     if (!WaitModule(run, plan.channel, {10, plan.startTolerance, 180}, ProgressText(plan.startText, unit), timeout)
              .settled() ||
-        !Apply(run, plan.afterStart) || (plan.throughFlowMeter && !SwitchJig(run, kToFlowMeter)))
+        !Apply(run, plan.afterStart) || (plan.throughFlowMeter && !SwitchJig(run, kOutletsToFlowMeter)))
         return false;
     const double factor = UsesFactor(run) ? s.SetpointFactor : 1.0;
     for (int i = 0; i < count; ++i) {
@@ -331,7 +332,7 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
         section.Points = static_cast<std::int16_t>(i + 1);
     }
     section.FullScale = fullScale;
-    return !plan.throughFlowMeter || SwitchJig(run, kToExhaust);
+    return !plan.throughFlowMeter || SwitchJig(run, kOutletsToExhaust);
 }
 
 }  // namespace
@@ -384,7 +385,7 @@ int CheckLinearityAndReport(InletRun& run) {
     run.record.Date = FormatDate(QDate::currentDate(), "mmmm dd, yyyy");
     run.record.Operator = s.OperatorName;
     run.record.EndTime = static_cast<float>(s.clock.SecondsOfDay());
-    return run.report.Deliver(run.profile.kind, run.record, run.validationOnly) == 0 ? 0 : -1;
+    return run.report.Deliver(InletReportRequest(s, run.profile.kind, run.record, run.validationOnly)) == 0 ? 0 : -1;
 }
 
 void ValidateInlet(InletRun& run) {

@@ -64,76 +64,31 @@ constexpr std::array<SerialPattern, 5> kSerialPatterns{{
 constexpr std::size_t kMinSerialLength = 9;
 constexpr std::size_t kFamilyDigitsAt = 3;
 
-// How the task window shows one box for a kind.
-enum class Show { Design, Caption, Hidden, CaptionWithFactory, DesignWithFactory };
-struct BoxRule {
-    Show show = Show::Design;
-    const char* caption = nullptr;
-};
-using KindRules = std::array<BoxRule, kTaskBoxes>;
-
-constexpr const char* kDesignCaptions[kTaskBoxes] = {
-    "Valves leak check", "Ch1", "Ch2", "Ch3", "Ch4", "Check linearity and create report",
-    "Verify temperature control"};
-
-constexpr BoxRule kHidden{Show::Hidden};
-constexpr BoxRule kDesign{Show::Design};
-constexpr BoxRule kFactoryDesign{Show::DesignWithFactory};
-constexpr BoxRule Cap(const char* caption) { return {Show::Caption, caption}; }
-constexpr BoxRule FactoryCap(const char* caption) { return {Show::CaptionWithFactory, caption}; }
-
 struct KindEntry {
     int kind;
-    KindRules rules;
+    KindBoxRules rules;
 };
 
-constexpr KindRules kSslRules{kDesign, Cap("Pressure Calibration"), Cap("Split Flow Calibration"),
-                              Cap("Purge Flow Calibration"), kHidden, kDesign, kDesign};
-constexpr std::array<KindEntry, 3> kInletRules{{
-    {4, {kDesign, Cap("Pressure Calibration"), Cap("Split Flow Calibration"), Cap("Purge Flow Calibration"),
-         FactoryCap("Temperature Calibration"), kDesign, kDesign}},
-    {102, {kDesign, Cap("Pressure Calibration"), Cap("Split Flow Calibration"), kHidden, kHidden, kDesign,
-           kDesign}},
-    {1, kSslRules},
-}};
-
 constexpr std::array<KindEntry, 7> kDetectorRules{{
-    {1, {kFactoryDesign, Cap("Hydrogen Gas Calibration"), Cap("Air Gas Calibration"),
-         Cap("N2 Make-up Gas Calibration"), FactoryCap("A/D fitting Calibration"), kDesign, kDesign}},
-    {4, {kFactoryDesign, Cap("Hydrogen Gas Calibration"), Cap("Air Gas Calibration"),
-         Cap("N2 Make-up Gas Calibration"), FactoryCap("A/D Fitting Calibration"), kDesign, kDesign}},
-    {2, {kFactoryDesign, kHidden, kHidden, Cap("N2 Make-Up Gas Calibration)"),
-         FactoryCap("A/D Fitting Calibration"), kDesign, kDesign}},
-    {3, {kFactoryDesign, kHidden, kHidden, Cap("Helium Gas Calibration"), kHidden, kDesign, kDesign}},
-    {5, {kFactoryDesign, Cap("Hydrogen Gas Calibration"), Cap("Air Gas Calibration"), kHidden,
-         FactoryCap("A/D fitting Calibration"), kDesign, kDesign}},
-    {7, {kHidden, kHidden, kHidden, kHidden, FactoryCap("A/D fitting Calibration"), kFactoryDesign, kDesign}},
-    {8, {kFactoryDesign, Cap("Gas 1 Calibration"), Cap("Gas 2 Calibration"), Cap("Gas 3 Calibration"), kHidden,
-         kDesign, kDesign}},
+    {1, {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
+         BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {4, {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
+         BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {2, {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("N2 Make-Up Gas Calibration)"),
+         FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {3, {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("Helium Gas Calibration"), kBoxHidden, kBoxDesign, kBoxDesign}},
+    {5, {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"), kBoxHidden,
+         FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {7, {kBoxHidden, kBoxHidden, kBoxHidden, kBoxHidden, FactoryBoxCaption("A/D fitting Calibration"), kBoxFactoryDesign, kBoxDesign}},
+    {8, {kBoxFactoryDesign, BoxCaption("Gas 1 Calibration"), BoxCaption("Gas 2 Calibration"), BoxCaption("Gas 3 Calibration"), kBoxHidden,
+         kBoxDesign, kBoxDesign}},
 }};
 
-constexpr KindRules kAuxPressureRules{kDesign, Cap("Pressure Channel 1"), Cap("Pressure Channel 2"),
-                                      Cap("Pressure Channel 3"), kHidden, kDesign, kHidden};
-
-TaskBoxes Apply(const KindRules& rules, bool factory) {
-    TaskBoxes boxes;
-    for (int i = 0; i < kTaskBoxes; ++i) {
-        const BoxRule& rule = rules[static_cast<std::size_t>(i)];
-        TaskBox& box = boxes[static_cast<std::size_t>(i)];
-        const bool withCaption = rule.show == Show::Caption || rule.show == Show::CaptionWithFactory;
-        box.caption = withCaption ? rule.caption : kDesignCaptions[i];
-        switch (rule.show) {
-        case Show::Hidden: box.visible = false; break;
-        case Show::CaptionWithFactory:
-        case Show::DesignWithFactory: box.visible = factory; break;
-        default: box.visible = true; break;
-        }
-    }
-    return boxes;
-}
+constexpr KindBoxRules kAuxPressureRules{kBoxDesign, BoxCaption("Pressure Channel 1"), BoxCaption("Pressure Channel 2"),
+                                      BoxCaption("Pressure Channel 3"), kBoxHidden, kBoxDesign, kBoxHidden};
 
 template <std::size_t N>
-const KindRules* RulesOf(const std::array<KindEntry, N>& table, int kind) {
+const KindBoxRules* RulesOf(const std::array<KindEntry, N>& table, int kind) {
     for (const KindEntry& entry : table)
         if (entry.kind == kind)
             return &entry.rules;
@@ -195,30 +150,11 @@ std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::str
     return std::nullopt;
 }
 
-TaskBoxes TaskBoxesForInlet(int kind, bool factory) {
-    const KindRules* rules = RulesOf(kInletRules, kind);
-    return Apply(rules != nullptr ? *rules : kSslRules, factory);
-}
-
 TaskBoxes TaskBoxesForDetector(int kind, bool factory) {
-    const KindRules* rules = RulesOf(kDetectorRules, kind);
-    return rules != nullptr ? Apply(*rules, factory) : Apply(KindRules{}, factory);
+    const KindBoxRules* rules = RulesOf(kDetectorRules, kind);
+    return rules != nullptr ? ApplyBoxRules(*rules, factory) : ApplyBoxRules(KindBoxRules{}, factory);
 }
 
-TaskBoxes TaskBoxesForAuxPressure() { return Apply(kAuxPressureRules, true); }
-
-TaskTicks InitialTicks(const Session& session, const TaskBoxes& boxes) {
-    TaskTicks ticks{};
-    for (std::size_t i = 0; i < ticks.size(); ++i)
-        ticks[i] = boxes[i].visible && session.TaskSelection[i];
-    return ticks;
-}
-
-void WriteBackTicks(Session& session, const TaskBoxes& boxes, const TaskTicks& ticks, bool cancelled) {
-    if (cancelled)
-        return;
-    for (std::size_t i = 0; i < ticks.size(); ++i)
-        session.TaskSelection[i] = boxes[i].visible && ticks[i];
-}
+TaskBoxes TaskBoxesForAuxPressure() { return ApplyBoxRules(kAuxPressureRules, true); }
 
 }  // namespace benchcal

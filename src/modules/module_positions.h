@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/operator.h"
+#include "procedures/catalogue.h"
+#include "procedures/task_boxes.h"
 
 namespace benchcal {
 
@@ -18,8 +20,6 @@ inline constexpr std::array<ModulePosition, kModulePositions> kAllPositions{
     ModulePosition::FrontDet, ModulePosition::BackDet, ModulePosition::FrontInj,
     ModulePosition::BackInj,  ModulePosition::AuxP1,   ModulePosition::AuxP2,
     ModulePosition::AuxT1,    ModulePosition::AuxT2,   ModulePosition::Aoi};
-
-enum class ModuleFamily { Detector, Inlet, AuxPressure, AuxTemperature, Aoi };
 
 ModuleFamily FamilyOf(ModulePosition position);
 // The side (0 front, 1 back) or module index of the position.
@@ -49,26 +49,9 @@ std::optional<std::string> CheckSerialCharacters(const std::string& trimmed);
 // leading "7" and the family's digits at the fourth (and fifth) character.
 std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::string& trimmed);
 
-// The seven boxes of the task window: box i shows TaskSelection entry i.
-inline constexpr int kTaskBoxes = 7;
-struct TaskBox {
-    bool visible = true;
-    std::string caption;
-};
-using TaskBoxes = std::array<TaskBox, kTaskBoxes>;
-using TaskTicks = std::array<bool, kTaskBoxes>;
-
-// The boxes prepared for an inlet kind, a detector kind or an auxiliary
+// The task window's boxes prepared for a detector kind or an auxiliary
 // pressure module; factory is UseFactoryMeters.
-TaskBoxes TaskBoxesForInlet(int kind, bool factory);
 TaskBoxes TaskBoxesForDetector(int kind, bool factory);
 TaskBoxes TaskBoxesForAuxPressure();
-
-// The ticks the window starts with: the session's selection, hidden boxes
-// unticked.
-TaskTicks InitialTicks(const Session& session, const TaskBoxes& boxes);
-// On closing: the ticks become the selection only when not cancelled;
-// hidden boxes count as unticked.
-void WriteBackTicks(Session& session, const TaskBoxes& boxes, const TaskTicks& ticks, bool cancelled);
 
 }  // namespace benchcal

@@ -88,6 +88,20 @@ const ModuleProcedures::Run* ModuleProcedures::Find(ModuleFamily family, ModuleT
     return nullptr;
 }
 
+void AddCatalogueProcedures(ModuleProcedures& procedures, Session& session, std::function<Instrument*()> gc,
+                            MeterPorts& ports, workbook::frmExcelGasTables& book, ReportSink& report) {
+    for (const CatalogueEntry& entry : ProcedureCatalogue()) {
+        const auto run = [&session, gc, &ports, &book, &report, &entry](const ModuleSelection& selection) {
+            Instrument* instrument = gc();
+            if (instrument == nullptr)
+                return;
+            entry.run({session, *instrument, ports, book, report, selection.index, selection.kind, selection.serial,
+                       selection.startTime});
+        };
+        procedures.Add(entry.family, entry.task, run, entry.serves);
+    }
+}
+
 ModulesAvailable::ModulesAvailable(Session& session, Instrument& gc, const ModuleProcedures& procedures,
                                    TaskChooser& tasks, LinearTableSource& defaultTables)
     : session_(session), gc_(gc), procedures_(procedures), tasks_(tasks), defaultTables_(defaultTables) {
@@ -335,12 +349,14 @@ ModuleSelection ModulesAvailable::SelectionFor(ModulePosition position) {
 
 bool ModulesAvailable::ChooseTasks(ModulePosition position) {
     const int kind = State(position).kind;
+    const CatalogueEntry* entry = FindProcedure(FamilyOf(position), ModuleTask::Calibrate, kind);
     TaskBoxes boxes;
-    switch (FamilyOf(position)) {
-    case ModuleFamily::Inlet: boxes = TaskBoxesForInlet(kind, session_.UseFactoryMeters); break;
-    case ModuleFamily::Detector: boxes = TaskBoxesForDetector(kind, session_.UseFactoryMeters); break;
-    default: boxes = TaskBoxesForAuxPressure(); break;
-    }
+    if (entry != nullptr && entry->boxes != nullptr)
+        boxes = entry->boxes(kind, session_.UseFactoryMeters);
+    else if (FamilyOf(position) == ModuleFamily::Detector)
+        boxes = TaskBoxesForDetector(kind, session_.UseFactoryMeters);
+    else
+        boxes = TaskBoxesForAuxPressure();
     TaskTicks ticks = InitialTicks(session_, boxes);
     const bool chosen = tasks_.Choose(boxes, ticks);
     WriteBackTicks(session_, boxes, ticks, !chosen);

@@ -18,6 +18,12 @@ namespace benchcal {
 struct Session;
 class Instrument;
 class LinearTableSource;
+class MeterPorts;
+class ReportSink;
+
+namespace workbook {
+class frmExcelGasTables;
+}
 
 // The position a command was started for, as the procedures receive it.
 struct ModuleSelection {
@@ -28,8 +34,6 @@ struct ModuleSelection {
     std::string serial;      // for the family's report record
     double startTime = 0;    // seconds of the day
 };
-
-enum class ModuleTask { Calibrate, Validate, Manual, ShowAD, TemperatureOffset };
 
 // The procedures this build has, by family, task and kind. A command whose
 // procedure is missing is offered disabled.
@@ -53,6 +57,12 @@ private:
     std::multimap<std::pair<ModuleFamily, ModuleTask>, Entry> entries_;
     std::function<void()> ovenOffset_;
 };
+
+// Registers every procedure of the catalogue: the window starts them with
+// the program's instrument (nothing starts while there is none), bench
+// ports, gas set-point workbook and report sink.
+void AddCatalogueProcedures(ModuleProcedures& procedures, Session& session, std::function<Instrument*()> gc,
+                            MeterPorts& ports, workbook::frmExcelGasTables& book, ReportSink& report);
 
 // Asks which tasks to perform: the ticks start as given and are changed in
 // place; false when the operator cancelled.

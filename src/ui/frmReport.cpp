@@ -1,5 +1,7 @@
 #include "ui/frmReport.h"
 
+#include "inlets/inlet_report_request.h"
+
 #include "workbook/report_file.h"
 #include "workbook/sheet_print.h"
 #include "workbook/sheet_view.h"
@@ -138,19 +140,31 @@ void frmReport::RefreshView()
 int frmReport::SetInjReportTableValues(workbook::InletReportRecord& record, bool validationOnly)
 {
     const InletReportWindow* inlet = InletWindowOf(kind_);
-    if (!inlet || book_.sheetCount() == 0) {
-        ShowError("Unable to write Report excel file: " + record.SerialNumber + ".xls\n" + loadError_.toStdString());
+    if (!inlet) {
+        ShowError(ReportNotWrittenText(record.SerialNumber) + "\n" + loadError_.toStdString());
         return -1;
     }
-    record.EndTime = static_cast<float>(session_.clock.SecondsOfDay());
-    workbook::InletReportOptions options;
-    options.validationOnly = validationOnly;
-    options.useFactoryMeters = session_.UseFactoryMeters;
-    workbook::FillInletReport(book_, inlet->report, record, options);
-    record.ReportMade = true;
+    return Fill(InletReportRequest(session_, inlet->inletKind, record, validationOnly));
+}
+
+int frmReport::Fill(const ReportRequest& request)
+{
+    if (book_.sheetCount() == 0) {
+        ShowError(ReportNotWrittenText(request.serial) + "\n" + loadError_.toStdString());
+        return -1;
+    }
+    request.fill(book_);
     RefreshView();
-    serial_ = QString::fromStdString(record.SerialNumber);
+    serial_ = QString::fromStdString(request.serial);
     return mnuSave_Click() ? 0 : -1;
+}
+
+const ReportKind* ReportKindNamed(const std::string& objectName)
+{
+    for (const ReportKind* kind : {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv})
+        if (objectName == kind->objectName)
+            return kind;
+    return nullptr;
 }
 
 bool frmReport::mnuSave_Click()

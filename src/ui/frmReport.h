@@ -5,6 +5,7 @@
 // "Tested modules" under the unit's serial number and the procedure then
 // shows the window.
 #include "core/session.h"
+#include "procedures/report_sink.h"
 #include "workbook/inlet_report.h"
 #include "workbook/workbook.h"
 
@@ -39,6 +40,8 @@ extern const ReportKind kReportHeConserv;
 // The report window of an inlet kind code (1 SSL, 4 PTV, 101 He saver,
 // 102 GSV); nullptr for other codes.
 const ReportKind* InletReportKindFor(int inletKind);
+// The report window of that object name ("frmReportSSL"); nullptr for none.
+const ReportKind* ReportKindNamed(const std::string& objectName);
 
 inline constexpr char kReportFolder[] = "Tested modules";
 
@@ -62,6 +65,8 @@ public:
     // be written (the operator was told; the window keeps the content for
     // "Save as...").
     int SetInjReportTableValues(workbook::InletReportRecord& record, bool validationOnly);
+    // Fills the report as the request says and saves it; 0 or -1 as above.
+    int Fill(const ReportRequest& request);
 
     // File menu.
     bool mnuSave_Click();

@@ -1,5 +1,7 @@
 #include "ui/frmWhatToDo.h"
 
+#include "inlets/inlet_catalogue.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

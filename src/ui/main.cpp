@@ -18,7 +18,7 @@
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
 #include "ui/inlet_direct_window.h"
-#include "ui/inlet_procedure_commands.h"
+#include "ui/report_window_sink.h"
 #include "workbook/gas_tables.h"
 
 #include <QApplication>
@@ -85,13 +85,14 @@ int main(int argc, char** argv) {
         frmSerialNumbersandManufacturingDate window(session, *control.Gc(), parent);
         window.exec();
     };
-    // The procedures the module families have so far; the modules window
-    // offers a command without one disabled.
+    // The catalogue's procedures and the direct windows the module families
+    // have so far; the modules window offers a command without one disabled.
     ModuleProcedures procedures;
     workbook::frmExcelGasTables gasTables(session);
     WorkbookLinearTables defaultTables(gasTables);
     AddInletDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
-    AddInletProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables);
+    ReportWindowSink reports(session);
+    AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports);
     windows.modules = [&](QWidget* parent) {
         frmModulesAvailable window(session, *control.Gc(), procedures, defaultTables, parent);
         window.exec();

@@ -39,7 +39,7 @@ ProcedureBench::ProcedureBench(const InletSetup& s, bool factoryMeters)
             ADD_FAILURE() << "bench ports: " << error;
     }
     book = std::make_unique<workbook::frmExcelGasTables>(session);
-    report = std::make_unique<InletReportFile>(session);
+    report = std::make_unique<benchcal::ReportFile>(session);
     record.SerialNumber = s.serial;
     record.StartTime = static_cast<float>(clock.SecondsOfDay());
 }

@@ -7,8 +7,8 @@
 
 #include "bench/meter_ports.h"
 #include "bench_session.h"
-#include "inlets/inlet_report_file.h"
 #include "inlets/inlet_run.h"
+#include "procedures/report_sink.h"
 #include "sim/sim_serial.h"
 #include "workbook/gas_tables.h"
 
@@ -64,7 +64,7 @@ struct ProcedureBench : BenchSession {
     std::unique_ptr<MeterPorts> ports;
     std::unique_ptr<workbook::frmExcelGasTables> book;
     workbook::InletReportRecord record;
-    std::unique_ptr<InletReportFile> report;
+    std::unique_ptr<benchcal::ReportFile> report;
 };
 
 }  // namespace benchcal::testing

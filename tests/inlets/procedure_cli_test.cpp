@@ -80,7 +80,7 @@ TEST_F(ProcedureCli, AStopShowsTheStepsTextAndExitsWithOne) {
 
 TEST_F(ProcedureCli, TasksTheKindDoesNotOfferAreRefused) {
     EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "ch4"}), 2);
-    EXPECT_NE(err.str().find("this inlet kind has no task ch4"), std::string::npos);
+    EXPECT_NE(err.str().find("this module kind has no task ch4"), std::string::npos);
     EXPECT_EQ(Run({"calibrate", "back-inlet", "--tasks", "zero"}), 2);
     EXPECT_EQ(Run({"validate", "middle-inlet"}), 2);
     EXPECT_EQ(out.str(), "");

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "inlets/calibration.h"
+#include "inlets/inlet_catalogue.h"
 #include "inlets/validation.h"
 #include "modules/module_positions.h"
 #include "procedure_bench.h"

@@ -14,7 +14,7 @@
 #include "modules/modules_available.h"
 #include "procedure_bench.h"
 #include "ui/frmReport.h"
-#include "ui/inlet_procedure_commands.h"
+#include "ui/report_window_sink.h"
 
 namespace benchcal::testing {
 namespace {
@@ -46,7 +46,8 @@ TEST(ModulesWindowCommands, CalibrateEndsWithTheReportWindow) {
     App();
     ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
     ModuleProcedures procedures;
-    AddInletProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book);
+    ReportWindowSink reports(b.session);
+    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
     ReportOnly chooser;
     NoTables tables;
     ModulesAvailable modules(b.session, *b.gc, procedures, chooser, tables);
@@ -78,7 +79,8 @@ TEST(ModulesWindowCommands, NoHeaterOffsetForTheGasSamplingValve) {
     App();
     ProcedureBench b(InletAt("front inlet", "GSV", "US1250010004"));
     ModuleProcedures procedures;
-    AddInletProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book);
+    ReportWindowSink reports(b.session);
+    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
     ReportOnly chooser;
     NoTables tables;
     ModulesAvailable modules(b.session, *b.gc, procedures, chooser, tables);

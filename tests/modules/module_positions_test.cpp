@@ -2,6 +2,7 @@
 // and the task window's boxes per kind.
 #include <gtest/gtest.h>
 
+#include "inlets/inlet_catalogue.h"
 #include "modules/module_positions.h"
 #include "support/test_session.h"
 

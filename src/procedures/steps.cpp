@@ -1,4 +1,4 @@
-#include "inlets/procedure_steps.h"
+#include "procedures/steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "protocol/instrument.h"
-#include "workbook/gas_tables.h"
 
 namespace benchcal {
 
@@ -28,16 +27,14 @@ const Meter kFlowMeter{ReadFlow, 3};
 const Meter kAveragedFlowMeter{ReadFlowAveraged, 3};
 const Meter kTemperatureMeter{ReadTemperature, 4};
 
-std::string PositionText(int side) { return side == 0 ? "Front Inj" : "Back Inj"; }
-
-bool Write(InletRun& run, const ModuleWrite& write) {
-    if (InletWrite(run.gc, run.profile.family, write.op, write.channel, run.side, write.value) == 0)
+bool Write(ProcedureRun& run, const ModuleWrite& write) {
+    if (run.commands.Write(run.gc, write.op, run.side, write.channel.value, write.value) == 0)
         return true;
     SetErrorStatus(run.session, 1);
     return false;
 }
 
-bool Apply(InletRun& run, const Writes& writes, double firstSetpoint) {
+bool Apply(ProcedureRun& run, const Writes& writes, double firstSetpoint) {
     for (ModuleWrite write : writes) {
         if (write.value == kFirstSetpoint)
             write.value = firstSetpoint;
@@ -47,7 +44,7 @@ bool Apply(InletRun& run, const Writes& writes, double firstSetpoint) {
     return true;
 }
 
-bool SwitchJig(InletRun& run, JigChange change) {
+bool SwitchJig(ProcedureRun& run, JigChange change) {
     Session& s = run.session;
     if (!s.UseFactoryMeters)
         return true;
@@ -60,9 +57,9 @@ bool SwitchJig(InletRun& run, JigChange change) {
     return false;
 }
 
-bool ReadModuleActual(InletRun& run, InletChannel channel, double& value) {
+bool ReadModuleActual(ProcedureRun& run, ChannelId channel, double& value) {
     float reading = 0;
-    if (InletRead(run.gc, run.profile.family, ChannelOp::ReadActual, channel, run.side, reading) != 0) {
+    if (run.commands.Read(run.gc, ChannelOp::ReadActual, run.side, channel.value, reading) != 0) {
         SetErrorStatus(run.session, 1);
         return false;
     }
@@ -70,24 +67,24 @@ bool ReadModuleActual(InletRun& run, InletChannel channel, double& value) {
     return true;
 }
 
-std::function<bool(double&)> ModuleReader(InletRun& run, InletChannel channel) {
+std::function<bool(double&)> ModuleReader(ProcedureRun& run, ChannelId channel) {
     return [&run, channel](double& value) { return ReadModuleActual(run, channel, value); };
 }
 
-bool ReadMeter(InletRun& run, const Meter& meter, double& value) {
+bool ReadMeter(ProcedureRun& run, const Meter& meter, double& value) {
     if (meter.read(run.session, run.ports, value))
         return true;
     SetErrorStatus(run.session, meter.errorCode);
     return false;
 }
 
-std::function<bool(double&)> MeterReader(InletRun& run, const Meter& meter) {
+std::function<bool(double&)> MeterReader(ProcedureRun& run, const Meter& meter) {
     return [&run, &meter](double& value) { return ReadMeter(run, meter, value); };
 }
 
 namespace {
 
-SettleResult Settle(InletRun& run, std::function<bool(double&)> read, Stability stability, Progress progress,
+SettleResult Settle(ProcedureRun& run, std::function<bool(double&)> read, Stability stability, Progress progress,
                     std::string timeoutText) {
     SettleSpec spec;
     spec.samples = stability.samples;
@@ -101,17 +98,17 @@ SettleResult Settle(InletRun& run, std::function<bool(double&)> read, Stability 
 
 }  // namespace
 
-SettleResult WaitModule(InletRun& run, InletChannel channel, Stability stability, Progress progress,
+SettleResult WaitModule(ProcedureRun& run, ChannelId channel, Stability stability, Progress progress,
                         std::string timeoutText) {
     return Settle(run, ModuleReader(run, channel), stability, std::move(progress), std::move(timeoutText));
 }
 
-SettleResult WaitMeter(InletRun& run, const Meter& meter, Stability stability, Progress progress,
+SettleResult WaitMeter(ProcedureRun& run, const Meter& meter, Stability stability, Progress progress,
                        std::string timeoutText) {
     return Settle(run, MeterReader(run, meter), stability, std::move(progress), std::move(timeoutText));
 }
 
-bool Watch(InletRun& run, double seconds, const std::function<bool(double&)>& read, const Progress& progress,
+bool Watch(ProcedureRun& run, double seconds, const std::function<bool(double&)>& read, const Progress& progress,
            double& value) {
     Session& s = run.session;
     double last = s.clock.SecondsOfDay();
@@ -141,10 +138,10 @@ Progress ProgressText(std::string before, std::string between, std::string after
                double value, int secondsLeft) { return before + Str(value) + between + Str(secondsLeft) + after; };
 }
 
-bool CheckManifold(InletRun& run, double maxC, bool rereadHot, double& celsius) {
+bool CheckManifold(ProcedureRun& run, ChannelId channel, double maxC, bool rereadHot, double& celsius) {
     float reading = 0;
     for (int attempt = 0;; ++attempt) {
-        if (ReadManifoldTemperature(run.gc, run.profile.family, run.side, reading) != 0) {
+        if (run.commands.Read(run.gc, ChannelOp::ReadActual, run.side, channel.value, reading) != 0) {
             SetErrorStatus(run.session, 1);
             return false;
         }
@@ -156,47 +153,6 @@ bool CheckManifold(InletRun& run, double maxC, bool rereadHot, double& celsius) 
         return true;
     run.session.StatusText =
         "Manifold temperature out of range (min 10C max " + PlainNumber(maxC) + "C : " + Str(celsius);
-    return false;
-}
-
-bool TableSwap::Begin() {
-    if (ReadInletCalTable(run_.gc, run_.profile.family, channel_, run_.side, saved_) != 0) {
-        SetErrorStatus(run_.session, 1);
-        return false;
-    }
-    run_.book.MeasuredValues.fill(0);
-    run_.book.ReadTab(sheet_);
-    CalibrationTable linear{};
-    std::copy(run_.book.LinearTable.begin(), run_.book.LinearTable.end(), linear.begin());
-    if (!run_.book.TablesRead) {
-        // An unreadable workbook must not put a table of zeros into a module.
-        run_.session.StatusText = "Cannot read the default calibration tables.";
-        return false;
-    }
-    if (WriteInletCalTable(run_.gc, run_.profile.family, channel_, run_.side, linear) == 0)
-        return true;
-    SetErrorStatus(run_.session, 1);
-    Restore();
-    return false;
-}
-
-int TableSwap::Restore() {
-    const std::string text = run_.session.StatusText;
-    if (WriteInletCalTable(run_.gc, run_.profile.family, channel_, run_.side, saved_) != 0) {
-        SetErrorStatus(run_.session, 1);
-        return -1;
-    }
-    run_.session.StatusText = text;
-    return -1;
-}
-
-bool TableSwap::UploadCalibration() {
-    CalibrationTable fitted{};
-    std::copy(run_.book.CalibrationTable.begin(), run_.book.CalibrationTable.end(), fitted.begin());
-    if (WriteInletCalTable(run_.gc, run_.profile.family, channel_, run_.side, fitted) == 0)
-        return true;
-    SetErrorStatus(run_.session, 1);
-    Restore();
     return false;
 }
 

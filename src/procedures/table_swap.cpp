@@ -1,0 +1,86 @@
+#include "procedures/table_swap.h"
+
+#include <algorithm>
+
+#include "core/services.h"
+#include "core/session.h"
+#include "workbook/gas_tables.h"
+
+namespace benchcal {
+
+TableProgress::TableProgress(Session& session) : session_(session), base_(session.StatusText) {}
+
+TableProgress::~TableProgress() { session_.StatusText = base_; }
+
+BlockProgress TableProgress::Callback() {
+    return [this](int block) {
+        const std::string step =
+            "block " + std::to_string(block) + " of " + std::to_string(kTableSize / kTableBlock);
+        session_.StatusText = base_.empty() ? step : base_ + " - " + step;
+        session_.clock.ProcessEvents();
+    };
+}
+
+int ReadChannelTable(ProcedureRun& run, ChannelId channel, CalibrationTable& values) {
+    TableProgress progress(run.session);
+    return run.commands.ReadTable(run.gc, run.side, channel.value, values, progress.Callback());
+}
+
+int WriteChannelTable(ProcedureRun& run, ChannelId channel, const CalibrationTable& values) {
+    TableProgress progress(run.session);
+    return run.commands.WriteTable(run.gc, run.side, channel.value, values, progress.Callback());
+}
+
+TableSwap::~TableSwap() {
+    if (holding_)
+        Restore();
+}
+
+bool TableSwap::Begin() {
+    if (ReadChannelTable(run_, channel_, saved_) != 0) {
+        SetErrorStatus(run_.session, 1);
+        return false;
+    }
+    run_.book.MeasuredValues.fill(0);
+    run_.book.ReadTab(sheet_);
+    if (!run_.book.TablesRead) {
+        // An unreadable workbook must not put a table of zeros into a module.
+        run_.session.StatusText = "Cannot read the default calibration tables.";
+        return false;
+    }
+    CalibrationTable linear{};
+    std::copy(run_.book.LinearTable.begin(), run_.book.LinearTable.end(), linear.begin());
+    // From the first block on, the module may hold part of the linear table.
+    holding_ = true;
+    if (WriteChannelTable(run_, channel_, linear) == 0)
+        return true;
+    SetErrorStatus(run_.session, 1);
+    Restore();
+    return false;
+}
+
+void TableSwap::Restore() {
+    holding_ = false;
+    // The failing step's text stays what the operator reads, unless the
+    // module cannot even take its own table back.
+    const std::string text = run_.session.StatusText;
+    if (WriteChannelTable(run_, channel_, saved_) != 0) {
+        SetErrorStatus(run_.session, 1);
+        return;
+    }
+    run_.session.StatusText = text;
+}
+
+bool TableSwap::UploadCalibration() {
+    CalibrationTable fitted{};
+    std::copy(run_.book.CalibrationTable.begin(), run_.book.CalibrationTable.end(), fitted.begin());
+    if (WriteChannelTable(run_, channel_, fitted) == 0) {
+        holding_ = false;
+        return true;
+    }
+    SetErrorStatus(run_.session, 1);
+    Restore();
+    return false;
+}
+
+}  // namespace benchcal

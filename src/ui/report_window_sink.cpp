@@ -1,0 +1,22 @@
+#include "ui/report_window_sink.h"
+
+#include "ui/frmReport.h"
+#include "ui/gui_operator.h"
+
+namespace benchcal {
+
+int ReportWindowSink::Deliver(const ReportRequest& request) {
+    const ReportKind* window = ReportKindNamed(request.window);
+    if (window == nullptr) {
+        session_.StatusText = ReportNotWrittenText(request.serial);
+        return -1;
+    }
+    frmReport report(session_, *window, DialogParent());
+    const int saved = report.Fill(request);
+    report.exec();
+    if (saved != 0)
+        session_.StatusText = ReportNotWrittenText(request.serial);
+    return saved;
+}
+
+}  // namespace benchcal
