@@ -375,10 +375,13 @@ void CalibrateInlet(InletRun& run) {
         return;
     if (anyCalibration && !SaveCalibrationFile(run))
         return;
-    if (run.profile.kind == inlet_kind::kPtv && task[kTemperatureCalibration] && s.UseFactoryMeters &&
-        CalibratePtvLinerTemperature(run) != 0)
+    // The liner calibration's result goes into the report: with the
+    // linearity check it runs inside the report step, otherwise on its own.
+    const bool liner = run.profile.kind == inlet_kind::kPtv && task[kTemperatureCalibration] && s.UseFactoryMeters;
+    if (liner && !task[kLinearityReport] && CalibratePtvLinerTemperature(run) != 0)
         return;
-    if (task[kLinearityReport] && CheckLinearityAndReport(run) != 0)
+    if (task[kLinearityReport] &&
+        CheckLinearityAndReport(run, liner ? CalibratePtvLinerTemperature : nullptr) != 0)
         return;
     SetErrorStatus(s, 10);
 }

@@ -110,11 +110,13 @@ bool Sealed(InletRun& run) {
 
 // Reads the module pressure for a while; fails when it moved more than the
 // limit.
-bool HoldsPressure(InletRun& run, double seconds, const std::string& text, double limit,
+// The first pressure is read before the jig change that closes the valve
+// under test, so that the change's own effect counts.
+bool HoldsPressure(InletRun& run, JigChange change, double seconds, const std::string& text, double limit,
                    const std::string& leakText) {
     double p0 = 0;
     double p = 0;
-    if (!ReadModuleActual(run, C::Pressure, p0) ||
+    if (!ReadModuleActual(run, C::Pressure, p0) || !SwitchJig(run, change) ||
         !Watch(run, seconds, ModuleReader(run, C::Pressure), ProgressText(text, " kPa -"), p))
         return false;
     if (std::fabs(p0 - p) <= limit)
@@ -184,12 +186,13 @@ bool FlowValveChecks(InletRun& run) {
 bool PressureDecayChecks(InletRun& run) {
     const bool gsv = Is(run, inlet_kind::kGsv);
     const std::string act = " Prop. valve - Act. " + Word(run) + " Press.:";
-    if (!SwitchJig(run, {Valves({valve::kSplitOut}), gsv ? 0u : Valves({valve::kPurgeOut})}) ||
-        !HoldsPressure(run, 30, "Testing Split" + act, kDecayLeakLimit, "Leak found on Split Valve leaking when closed "))
+    const JigChange splitOnly{Valves({valve::kSplitOut}), gsv ? 0u : Valves({valve::kPurgeOut})};
+    if (!HoldsPressure(run, splitOnly, 30, "Testing Split" + act, kDecayLeakLimit,
+                       "Leak found on Split Valve leaking when closed "))
         return false;
-    if (!gsv && (!SwitchJig(run, {Valves({valve::kPurgeOut}), Valves({valve::kSplitOut})}) ||
-                 !HoldsPressure(run, 30, "Testing Purge" + act, kDecayLeakLimit,
-                                "Leak found on Purge Valve leaking when closed ")))
+    const JigChange purgeOnly{Valves({valve::kPurgeOut}), Valves({valve::kSplitOut})};
+    if (!gsv && !HoldsPressure(run, purgeOnly, 30, "Testing Purge" + act, kDecayLeakLimit,
+                               "Leak found on Purge Valve leaking when closed "))
         return false;
     const unsigned outlets = gsv ? Valves({valve::kSplitOut}) : Valves({valve::kPurgeOut, valve::kSplitOut});
     const bool vented = gsv ? Apply(run, {Set(C::Split, 100), On(C::Split)}) : Apply(run, {On(C::Purge), On(C::Split)});
@@ -203,8 +206,9 @@ bool PressureDecayChecks(InletRun& run) {
     // The sampling valve follows the purge channel: it stays as it is.
     const bool closed = gsv ? Apply(run, {Off(C::Pressure), Off(C::Split)})
                             : Apply(run, {Off(C::Pressure), Off(C::Purge), Off(C::Split)});
+    // Here the first pressure is read once the inlet is sealed.
     return closed && SwitchJig(run, {Valves({valve::kCarrierIn}), outlets}) &&
-           HoldsPressure(run, 30, "Testing Carrier" + act, kDecayLeakLimit,
+           HoldsPressure(run, {}, 30, "Testing Carrier" + act, kDecayLeakLimit,
                          "Leak found on Proportional Valve leaking when closed ");
 }
 
@@ -257,6 +261,7 @@ ValidationPlan SplitValidation(const InletRun& run) {
             run.profile.splitSheet,
             &workbook::InletReportRecord::Split,
             "Split Flow",
+            // A GSV's purge channel drives its sampling valve: it stays as it is.
             gsv ? Writes{Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200), ParamA(C::Split, 0.1),
                          ParamB(C::Split, 1)}
                 : Writes{Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200), Off(C::Purge),
@@ -364,7 +369,7 @@ int VerifyTemperatureControl(InletRun& run) {
 int CheckValvesLeak(InletRun& run) {
     if (!PressurisedForLeakCheck(run) || !Sealed(run))
         return -1;
-    if (!HoldsPressure(run, 90, "Testing general tightness - Act. " + Word(run) + " Press.:", run.profile.tightnessLimit,
+    if (!HoldsPressure(run, {}, 90, "Testing general tightness - Act. " + Word(run) + " Press.:", run.profile.tightnessLimit,
                        "Leak found on " + Word(run) + " module "))
         return -1;
     if (!run.session.UseFactoryMeters)
@@ -376,11 +381,13 @@ int CheckValvesLeak(InletRun& run) {
     }
 }
 
-int CheckLinearityAndReport(InletRun& run) {
+int CheckLinearityAndReport(InletRun& run, int (*beforeReport)(InletRun&)) {
     Session& s = run.session;
     if (!ValidateChannel(run, PressureValidation(run)) || !ValidateChannel(run, SplitValidation(run)))
         return -1;
     if (run.profile.hasPurge && !ValidateChannel(run, PurgeValidation(run)))
+        return -1;
+    if (beforeReport != nullptr && beforeReport(run) != 0)
         return -1;
     run.record.Date = FormatDate(QDate::currentDate(), "mmmm dd, yyyy");
     run.record.Operator = s.OperatorName;

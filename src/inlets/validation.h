@@ -14,7 +14,10 @@ void ValidateInlet(InletRun& run);
 // Each returns 0, or -1 with its text in StatusText.
 int VerifyTemperatureControl(InletRun& run);
 int CheckValvesLeak(InletRun& run);
-int CheckLinearityAndReport(InletRun& run);
+// beforeReport, when given, runs after the linearity checks and before the
+// report is filled (the PTV liner calibration, whose result the report
+// carries).
+int CheckLinearityAndReport(InletRun& run, int (*beforeReport)(InletRun&) = nullptr);
 
 // Shared with the Calibrate entry: the kind's preparation messages; false
 // (with "Cancell pressed by the user.") when the operator cancels one.
