@@ -8,18 +8,11 @@
 #include <string_view>
 
 #include "procedures/outcome.h"
+#include "procedures/procedure_run.h"
 #include "procedures/report_sink.h"
 #include "procedures/task_boxes.h"
 
 namespace benchcal {
-
-struct Session;
-class Instrument;
-class MeterPorts;
-
-namespace workbook {
-class frmExcelGasTables;
-}
 
 enum class ModuleFamily { Detector, Inlet, AuxPressure, AuxTemperature, Aoi };
 enum class ModuleTask { Calibrate, Validate, Manual, ShowAD, TemperatureOffset };
