@@ -28,7 +28,7 @@ public:
     QtTimer(int intervalMs, std::function<void()> onTick) {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(std::max(1, intervalMs));
-        QObject::connect(&timer_, &QTimer::timeout, [fn = std::move(onTick)] { fn(); });
+        QObject::connect(&timer_, &QTimer::timeout, std::move(onTick));
         timer_.start();
     }
 
@@ -85,7 +85,40 @@ std::unique_ptr<Clock::Timer> RealClock::StartTimer(int intervalMs, std::functio
     if (QCoreApplication::instance() == nullptr)
         return std::make_unique<InertTimer>();
     const int realMs = static_cast<int>(std::lround(intervalMs / scale_));
-    return std::make_unique<QtTimer>(realMs, std::move(onTick));
+    return std::make_unique<QtTimer>(realMs, [this, fn = std::move(onTick)] {
+        {
+            CallbackScope scope(*this);
+            fn();
+        }
+        FlushDeferred();
+    });
+}
+
+void RealClock::RunDeferred(std::function<void()> what) {
+    if (QCoreApplication::instance() == nullptr) {
+        what();
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(what));
+}
+
+void VirtualClock::RunDeferred(std::function<void()> what) { what(); }
+
+void Clock::RunOutsideTimers(std::function<void()> what) {
+    if (callbackDepth_ == 0) {
+        what();
+        return;
+    }
+    deferred_.push_back(std::move(what));
+}
+
+void Clock::FlushDeferred() {
+    if (callbackDepth_ > 0)
+        return;
+    auto waiting = std::move(deferred_);
+    deferred_.clear();
+    for (auto& what : waiting)
+        RunDeferred(std::move(what));
 }
 
 struct VirtualClock::Entry {
@@ -136,9 +169,13 @@ void VirtualClock::AdvanceTo(std::int64_t targetMs) {
     while (auto timer = NextDue(targetMs)) {
         nowMs_ = std::max(nowMs_, timer->dueMs);
         timer->dueMs += timer->intervalMs;
-        timer->running = true;
-        timer->onTick();
-        timer->running = false;
+        {
+            CallbackScope scope(*this);
+            timer->running = true;
+            timer->onTick();
+            timer->running = false;
+        }
+        FlushDeferred();
     }
     nowMs_ = std::max(nowMs_, targetMs);
     std::erase_if(timers_, [](const auto& t) { return !t->active; });

@@ -29,6 +29,35 @@ public:
     virtual void ProcessEvents() = 0;
     // Calls onTick every intervalMs while events run.
     virtual std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) = 0;
+
+    // Runs what at once when no timer's callback is running, otherwise as
+    // soon as the outermost one has returned. A click delivered while a
+    // timer's callback waits (a keep-alive transaction lets events run) must
+    // not start a procedure inside that callback: the timer could not fire
+    // again until the procedure ended, and the status line would freeze.
+    virtual void RunOutsideTimers(std::function<void()> what);
+    bool InTimerCallback() const { return callbackDepth_ > 0; }
+
+protected:
+    // Timer implementations run every callback inside one of these, then
+    // call FlushDeferred once the callback's own bookkeeping is done.
+    class CallbackScope {
+    public:
+        explicit CallbackScope(Clock& clock) : clock_(clock) { ++clock_.callbackDepth_; }
+        ~CallbackScope() { --clock_.callbackDepth_; }
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+
+    private:
+        Clock& clock_;
+    };
+    void FlushDeferred();
+    // How a deferred command gets run once no callback runs.
+    virtual void RunDeferred(std::function<void()> what) = 0;
+
+private:
+    int callbackDepth_ = 0;
+    std::vector<std::function<void()>> deferred_;
 };
 
 // How much faster than real time a simulated bench may run. Beyond this the
@@ -51,6 +80,10 @@ public:
     std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override;
     double Scale() const { return scale_; }
 
+protected:
+    // From the event loop, after the callback's slot has returned.
+    void RunDeferred(std::function<void()> what) override;
+
 private:
     double scale_;
     double startOfDaySeconds_;
@@ -71,6 +104,9 @@ public:
     // Milliseconds since this clock was made.
     std::int64_t ElapsedMs() const { return nowMs_; }
     void Advance(std::int64_t ms) { AdvanceTo(nowMs_ + ms); }
+
+protected:
+    void RunDeferred(std::function<void()> what) override;
 
 private:
     struct Entry;

@@ -31,9 +31,10 @@ PumpDisplay StatusPump::Current() const {
 }
 
 void StatusPump::Tick() {
+    // Showing never lets events run: a click delivered here would start its
+    // procedure inside this tick, and the status line would stop.
     if (show_)
         show_(Current());
-    session_.clock.ProcessEvents();
     const double now = session_.clock.SecondsOfDay();
     const double elapsed = std::max(0.0, now - previous_);
     session_.Countdown = std::max(0.0, session_.Countdown - elapsed);

@@ -1,7 +1,6 @@
 #pragma once
 // The once-a-second tick of every procedure window: shows the status line
-// and the phase, lets events run, and counts Countdown down by the time
-// that really passed.
+// and the phase, and counts Countdown down by the time that really passed.
 #include "core/session.h"
 
 #include <functional>

@@ -524,11 +524,16 @@ void KeepAlive::Start() {
 void KeepAlive::Stop() { timer_.reset(); }
 
 void KeepAlive::Tick() {
+    // The transaction lets events run; a tick called meanwhile adds nothing.
+    if (ticking_)
+        return;
     // A negative difference (the day turned) counts as a recent transaction.
     if (session_.clock.SecondsOfDay() - session_.LastTxTime < kKeepAliveIdleSeconds)
         return;
+    ticking_ = true;
     float state = 0;
     Query(gc_, kKeepAliveRead, reply_format::kDigits, {}, state);
+    ticking_ = false;
 }
 
 }  // namespace benchcal

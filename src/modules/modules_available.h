@@ -183,6 +183,7 @@ private:
     Session& session_;
     Instrument& gc_;
     std::unique_ptr<Clock::Timer> timer_;
+    bool ticking_ = false;
 };
 
 }  // namespace benchcal

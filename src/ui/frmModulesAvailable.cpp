@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -231,27 +232,34 @@ void frmModulesAvailable::StartScan() {
 }
 
 void frmModulesAvailable::Click(ModulePosition position, ModuleCommand command) {
-    switch (command) {
-    case ModuleCommand::Validate: modules_.Validate(position); break;
-    case ModuleCommand::Calibrate: modules_.Calibrate(position); break;
-    case ModuleCommand::EditSerial: modules_.EditSerial(position); break;
-    case ModuleCommand::Manual: modules_.Manual(position); break;
-    case ModuleCommand::ShowAD: modules_.ShowAD(position); break;
-    }
-    RestorePointer();
-    Refresh();
+    RunCommand([this, position, command] {
+        switch (command) {
+        case ModuleCommand::Validate: modules_.Validate(position); break;
+        case ModuleCommand::Calibrate: modules_.Calibrate(position); break;
+        case ModuleCommand::EditSerial: modules_.EditSerial(position); break;
+        case ModuleCommand::Manual: modules_.Manual(position); break;
+        case ModuleCommand::ShowAD: modules_.ShowAD(position); break;
+        }
+    });
 }
 
 void frmModulesAvailable::mnuOffsetIdx_Click(int index) {
-    modules_.TemperatureOffset(index);
-    RestorePointer();
-    Refresh();
+    RunCommand([this, index] { modules_.TemperatureOffset(index); });
 }
 
 void frmModulesAvailable::mnuOffsetOven_Click() {
-    modules_.OvenOffset();
-    RestorePointer();
-    Refresh();
+    RunCommand([this] { modules_.OvenOffset(); });
+}
+
+void frmModulesAvailable::RunCommand(std::function<void()> command) {
+    // A deferred command may come after the window has gone.
+    session_.clock.RunOutsideTimers([window = QPointer<frmModulesAvailable>(this), command = std::move(command)] {
+        if (window.isNull())
+            return;
+        command();
+        RestorePointer();
+        window->Refresh();
+    });
 }
 
 void frmModulesAvailable::mnuDone_Click() {

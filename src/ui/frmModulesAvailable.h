@@ -65,6 +65,8 @@ private:
     QMenuBar* menuBar();
     QWidget* BuildFrames();
     void Click(ModulePosition position, ModuleCommand command);
+    // Runs a command outside any timer's callback, then shows the outcome.
+    void RunCommand(std::function<void()> command);
     void ShowStatus(const PumpDisplay& display);
     void StartScan();
 

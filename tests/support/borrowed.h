@@ -20,6 +20,11 @@ public:
     std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override {
         return to_.StartTimer(intervalMs, std::move(onTick));
     }
+    void RunOutsideTimers(std::function<void()> what) override { to_.RunOutsideTimers(std::move(what)); }
+
+protected:
+    // The lender's timers run the callbacks and defer for it.
+    void RunDeferred(std::function<void()> what) override { what(); }
 
 private:
     Clock& to_;
