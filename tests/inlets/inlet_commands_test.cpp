@@ -204,9 +204,12 @@ struct Named {
     ChannelOp op;
     const char* name;
 };
-constexpr Named kReads[] = {{ChannelOp::ReadSetpoint, "ReadSetpoint"},   {ChannelOp::ReadOnState, "ReadOnState"},
-                            {ChannelOp::ReadActual, "ReadActual"},       {ChannelOp::ReadParamA, "ReadParamA"},
-                            {ChannelOp::ReadParamB, "ReadParamB"},       {ChannelOp::ReadHeaterOffset, "ReadHeaterOffset"},
+constexpr Named kReads[] = {{ChannelOp::ReadSetpoint, "ReadSetpoint"},
+                            {ChannelOp::ReadOnState, "ReadOnState"},
+                            {ChannelOp::ReadActual, "ReadActual"},
+                            {ChannelOp::ReadParamA, "ReadParamA"},
+                            {ChannelOp::ReadParamB, "ReadParamB"},
+                            {ChannelOp::ReadHeaterOffset, "ReadHeaterOffset"},
                             {ChannelOp::ReadCalTable, "ReadCalTable"}};
 constexpr Named kWrites[] = {{ChannelOp::WriteSetpoint, "WriteSetpoint"},
                              {ChannelOp::WriteOnState, "WriteOnState"},
@@ -221,6 +224,7 @@ std::string Title(InletFamily family, int side, int channel, const char* op) {
            " channel " + std::to_string(channel) + " " + op;
 }
 
+// A read that succeeds logs the reply format it set.
 void LogChannelOperations(FrameLog& log, InletFamily family, int side) {
     for (int number = 1; number <= kChannels; ++number) {
         const auto channel = static_cast<InletChannel>(number);
