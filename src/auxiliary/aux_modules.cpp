@@ -17,28 +17,29 @@ namespace {
 
 constexpr std::size_t kMinNameLength = 3;
 
-struct SerialTemplates {
-    const char* read;
-    const char* write;
+constexpr int kAuxPressureAddress = 0x54;
+constexpr int kAuxTemperatureAddress = 0x50;
+constexpr int kAoiAddress = 0x74;
+
+// The first heater's set-point, which tells whether a temperature module answers.
+constexpr ChannelCommand kAuxTemperatureRows[] = {
+    {.op = ChannelOp::ReadSetpoint, .group = 0x18, .type = 0x01, .replyFormat = reply_format::kCentiKelvin},
 };
+constexpr ChannelCommandSet kAuxTemperatureCommands{kAuxTemperatureRows, kAuxTemperatureAddress};
 
-constexpr const char* kAuxPressureIdentity = "~23~54~02~10~01~ck";
-constexpr SerialTemplates kAuxPressureSerial{"~23~54~02~10~03~ck", "~23~54~0E~10~04~xxxxxxxxxxxx~ck"};
-
-constexpr const char* kAuxTemperatureSetpoint = "~23~50~02~18~01~ck";
-constexpr SerialTemplates kAuxTemperatureSerial{"~23~50~02~10~03~ck", "~23~50~0E~10~04~xxxxxxxxxxxx~ck"};
-
-constexpr const char* kAoiIdentity = "~23~74~02~10~01~ck";
-constexpr SerialTemplates kAoiSerial{"~23~74~02~10~03~ck", "~23~74~0E~10~04~xxxxxxxxxxxx~ck"};
-
-bool AnswersWithName(Instrument& gc, const char* identity, int index) {
-    const auto name = QueryModuleText(gc, identity, index);
+bool AnswersWithName(Instrument& gc, int address, int index) {
+    const auto name = QueryModuleText(gc, ModuleTemplate(address, ModuleOp::Identity), index);
     return name && name->size() >= kMinNameLength;
 }
 
-int WriteSerial(Instrument& gc, const SerialTemplates& templates, const std::string& text, int index) {
+std::optional<std::string> ReadSerial(Instrument& gc, int address, int index) {
+    return QueryModuleText(gc, ModuleTemplate(address, ModuleOp::SerialRead), index);
+}
+
+int WriteSerial(Instrument& gc, int address, const std::string& text, int index) {
     std::string readBack;
-    return WriteModuleSerial(gc, templates.write, templates.read, text, index, readBack);
+    return WriteModuleSerial(gc, ModuleTemplate(address, ModuleOp::SerialWrite),
+                             ModuleTemplate(address, ModuleOp::SerialRead), text, index, readBack);
 }
 
 }  // namespace
@@ -46,16 +47,16 @@ int WriteSerial(Instrument& gc, const SerialTemplates& templates, const std::str
 std::array<bool, kAuxPressureModules> ProbeAuxPressureModules(Instrument& gc) {
     std::array<bool, kAuxPressureModules> present{};
     for (int index = 0; index < kAuxPressureModules; ++index)
-        present[static_cast<std::size_t>(index)] = AnswersWithName(gc, kAuxPressureIdentity, index);
+        present[static_cast<std::size_t>(index)] = AnswersWithName(gc, kAuxPressureAddress, index);
     return present;
 }
 
 std::string ReadAuxPressureSerialNumber(Instrument& gc, int index) {
-    return TrimBlanks(QueryModuleText(gc, kAuxPressureSerial.read, index).value_or(""));
+    return TrimBlanks(ReadSerial(gc, kAuxPressureAddress, index).value_or(""));
 }
 
 int WriteAuxPressureSerialNumber(Instrument& gc, const std::string& text, int index) {
-    return WriteSerial(gc, kAuxPressureSerial, text, index);
+    return WriteSerial(gc, kAuxPressureAddress, text, index);
 }
 
 std::array<bool, kAuxTemperatureModules> ProbeAuxTemperatureModules(Instrument& gc) {
@@ -63,27 +64,27 @@ std::array<bool, kAuxTemperatureModules> ProbeAuxTemperatureModules(Instrument& 
     for (int index = 0; index < kAuxTemperatureModules; ++index) {
         float setpoint = 0;
         present[static_cast<std::size_t>(index)] =
-            Query(gc, kAuxTemperatureSetpoint, reply_format::kCentiKelvin, {index}, setpoint) == 0;
+            kAuxTemperatureCommands.Read(gc, ChannelOp::ReadSetpoint, index, 0, setpoint) == 0;
     }
     return present;
 }
 
 std::string ReadAuxTemperatureSerialNumber(Instrument& gc, int index) {
-    return QueryModuleText(gc, kAuxTemperatureSerial.read, index).value_or("");
+    return ReadSerial(gc, kAuxTemperatureAddress, index).value_or("");
 }
 
 int WriteAuxTemperatureSerialNumber(Instrument& gc, const std::string& text, int index) {
-    return WriteSerial(gc, kAuxTemperatureSerial, text, index);
+    return WriteSerial(gc, kAuxTemperatureAddress, text, index);
 }
 
-int ProbeAoi(Instrument& gc) { return AnswersWithName(gc, kAoiIdentity, 0) ? 1 : 0; }
+int ProbeAoi(Instrument& gc) { return AnswersWithName(gc, kAoiAddress, 0) ? 1 : 0; }
 
 std::string ReadAoiSerialNumber(Instrument& gc) {
-    return QueryModuleText(gc, kAoiSerial.read, 0).value_or("");
+    return ReadSerial(gc, kAoiAddress, 0).value_or("");
 }
 
 int WriteAoiSerialNumber(Instrument& gc, const std::string& text) {
-    return WriteSerial(gc, kAoiSerial, text, 0);
+    return WriteSerial(gc, kAoiAddress, text, 0);
 }
 
 }  // namespace benchcal

@@ -34,173 +34,102 @@ constexpr int kOffset = Ch(InletChannel::SensorOffset);
 constexpr int kValveOffset = Ch(InletChannel::SplitValveOffset);
 constexpr int kHeSaver = Ch(InletChannel::HeSaverValve);
 
-constexpr WriteCheck kVerify = WriteCheck::SetAndVerify;
+constexpr int kSslTypeAddress = 0x20;
+constexpr int kPtvAddress = 0x22;
+constexpr FamilyMask kSslTypeFamily = 1;
+constexpr FamilyMask kPtvFamily = 2;
+
+constexpr int kHeaterGroup = 0x18;
+constexpr int kSplitGroup = 0x28;
+constexpr int kHeSaverGroup = 0x40;
+
+// A table block: its number, then 16 values.
+constexpr int kTableBlockBytes = 1;
+constexpr DataField TableBlock(int bytesPerValue) { return Bytes(kTableBlockBytes + kTableBlock * bytesPerValue); }
+constexpr int kGasTableBytes = 3;
+constexpr int kPurgeTableBytes = 2;
+
+constexpr VerifyRule kStatusOnly{.check = WriteCheck::StatusOnly};
+constexpr VerifyRule kSingleAttempt{.check = WriteCheck::SingleAttempt, .pauseMs = 100};
+constexpr VerifyRule kShortPause{.pauseMs = 100};
 // The SSL-type split set-point needs its valve to settle between rounds.
-constexpr int kSplitRoundPauseMs = 300;
+constexpr VerifyRule kSettleValve{.roundPauseMs = 300};
 
-// Templates as the modules' command tables hold them; the transaction
-// computes every checksum.
-constexpr ChannelCommand kSslTypeRows[] = {
+// Both families' commands; a row marked for one family is that family's
+// alone, or stands in its place for the row for every channel.
+constexpr ChannelCommand kInletRows[] = {
     // Heater (group 18).
-    {ReadSetpoint, kHeater, "~23~20~02~18~01~A2", rf::kCentiKelvin},
-    {WriteSetpoint, kHeater, "~23~20~05~18~02~aabbcc~ck", 0, kKelvinHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kHeater, "~23~20~02~18~03~A0", rf::kDigits},
-    {WriteOnState, kHeater, "~23~20~03~18~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kHeater, "~23~20~02~18~07~9C", rf::kCentiKelvin},
-    {ReadHeaterOffset, kHeater, "~23~20~02~18~08~9B", rf::kHundredths},
-    {WriteHeaterOffset, kHeater, "~23~20~04~18~09~aabb~ck", 0, kSignedHundredths, WriteCheck::SingleAttempt,
-     100, ReadHeaterOffset},
-    {ReadParamA, kHeater, "~23~20~02~18~14~8F", rf::kHundredths},
-    {WriteParamA, kHeater, "~23~20~04~18~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kHeater, "~23~20~02~18~16~8D", rf::kHundredths},
-    {WriteParamB, kHeater, "~23~20~04~18~17~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadActual, kManifold, "~23~20~02~18~19~8A", rf::kCentiKelvin},
-    // Pressure (group 20).
-    {ReadSetpoint, kPressure, "~23~20~02~20~01~9A", rf::kLongHundredths},
-    {WriteSetpoint, kPressure, "~23~20~05~20~02~aabbcc~ck", 0, kHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kPressure, "~23~20~02~20~03~98", rf::kDigits},
-    {WriteOnState, kPressure, "~23~20~03~20~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kPressure, "~23~20~02~20~07~94", rf::kLongHundredths},
-    {ReadParamA, kPressure, "~23~20~02~20~12~89", rf::kHundredths},
-    {WriteParamA, kPressure, "~23~20~04~20~13~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kPressure, "~23~20~02~20~14~87", rf::kHundredths},
-    {WriteParamB, kPressure, "~23~20~04~20~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadCalTable, kPressure, "~23~20~03~20~19~00~ck", 0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0,
-     SameSingle, 3},
-    {WriteCalTable, kPressure,
-     "~23~20~33~20~1A~GG112233445566778899001122334455667788990011223344556677889900112233445566778899001122"
-     "334455667788~ck",
-     0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0, SameSingle, 3},
-    // Split flow (group 28).
-    {ReadSetpoint, kSplit, "~23~20~02~28~01~92", rf::kLongHundredths},
-    {WriteSetpoint, kSplit, "~23~20~05~28~02~aabbcc~ck", 0, kHundredths, kVerify, 200, ReadSetpoint,
-     kSplitRoundPauseMs},
-    {ReadOnState, kSplit, "~23~20~02~28~03~90", rf::kDigits},
-    {WriteOnState, kSplit, "~23~20~03~28~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kSplit, "~23~20~02~28~07~8C", rf::kLongHundredths},
-    {ReadParamA, kSplit, "~23~20~02~28~12~81", rf::kHundredths},
-    {WriteParamA, kSplit, "~23~20~04~28~13~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kSplit, "~23~20~02~28~14~7F", rf::kHundredths},
-    {WriteParamB, kSplit, "~23~20~04~28~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadCalTable, kSplit, "~23~20~03~28~17~0x~7D", 0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0,
-     SameSingle, 3},
-    {WriteCalTable, kSplit,
-     "~23~20~33~28~18~GG112233445566778899001122334455667788990011223344556677889900112233445566778899001122"
-     "334455667788~ck",
-     0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0, SameSingle, 3},
-    {ReadSetpoint, kValveOffset, "~23~20~02~28~1D~ck", rf::kWhole},
-    {WriteSetpoint, kValveOffset, "~23~20~05~28~1E~aabbcc~ck", 0, kInteger, kVerify, 100, ReadSetpoint},
-    // Purge flow (group 30).
-    {ReadSetpoint, kPurge, "~23~20~02~30~01~8A", rf::kLongHundredths},
-    {WriteSetpoint, kPurge, "~23~20~04~30~02~aabb~ck", 0, kHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kPurge, "~23~20~02~30~03~88", rf::kDigits},
-    {WriteOnState, kPurge, "~23~20~03~30~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kPurge, "~23~20~02~30~07~84", rf::kLongHundredths},
-    {ReadParamA, kPurge, "~23~20~02~30~12~79", rf::kHundredths},
-    {WriteParamA, kPurge, "~23~20~04~30~13~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kPurge, "~23~20~02~30~14~77", rf::kHundredths},
-    {WriteParamB, kPurge, "~23~20~04~30~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadCalTable, kPurge, "~23~20~03~30~17~0x~ck", 0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0,
-     SameSingle, 2},
-    {WriteCalTable, kPurge,
-     "~23~20~23~30~18~0X~111122223333444455556666777788899990000111122223333444455556666~ck", 0, {},
-     WriteCheck::StatusOnly, 200, ReadSetpoint, 0, SameSingle, 2},
+    {.op = ReadSetpoint, .channel = kHeater, .group = kHeaterGroup, .type = 0x01, .replyFormat = rf::kCentiKelvin},
+    {.op = WriteSetpoint, .channel = kHeater, .group = kHeaterGroup, .type = 0x02, .data = Bytes(3),
+     .encoding = kKelvinHundredths},
+    {.op = ReadOnState, .channel = kHeater, .group = kHeaterGroup, .type = 0x03, .replyFormat = rf::kDigits},
+    {.op = WriteOnState, .channel = kHeater, .group = kHeaterGroup, .type = 0x04, .data = Bytes(1),
+     .encoding = kState},
+    {.op = ReadActual, .channel = kHeater, .group = kHeaterGroup, .type = 0x07, .replyFormat = rf::kCentiKelvin},
+    {.op = ReadHeaterOffset, .channel = kHeater, .group = kHeaterGroup, .type = 0x08, .replyFormat = rf::kHundredths},
+    {.op = WriteHeaterOffset, .channel = kHeater, .group = kHeaterGroup, .type = 0x09, .data = Bytes(2),
+     .encoding = kSignedHundredths, .verify = kSingleAttempt},
+    {.op = ReadParamA, .channel = kHeater, .group = kHeaterGroup, .type = 0x14, .replyFormat = rf::kHundredths},
+    {.op = WriteParamA, .channel = kHeater, .group = kHeaterGroup, .type = 0x15, .data = Bytes(2),
+     .encoding = kHundredths},
+    {.op = ReadParamB, .channel = kHeater, .group = kHeaterGroup, .type = 0x16, .replyFormat = rf::kHundredths},
+    {.op = WriteParamB, .channel = kHeater, .group = kHeaterGroup, .type = 0x17, .data = Bytes(2),
+     .encoding = kHundredths},
+    {.op = ReadActual, .channel = kManifold, .group = kHeaterGroup, .type = 0x19, .replyFormat = rf::kCentiKelvin},
+    {.op = ReadActual, .channel = kCounts, .group = kHeaterGroup, .type = 0x18, .replyFormat = rf::kWhole,
+     .families = kPtvFamily},
+    {.op = ReadSetpoint, .channel = kGain, .group = kHeaterGroup, .type = 0x1D, .replyFormat = rf::kWhole,
+     .families = kPtvFamily},
+    {.op = WriteSetpoint, .channel = kGain, .group = kHeaterGroup, .type = 0x1E, .data = Bytes(2),
+     .encoding = kInteger, .families = kPtvFamily},
+    {.op = ReadSetpoint, .channel = kOffset, .group = kHeaterGroup, .type = 0x1F, .replyFormat = rf::kWhole,
+     .families = kPtvFamily},
+    {.op = WriteSetpoint, .channel = kOffset, .group = kHeaterGroup, .type = 0x20, .data = Bytes(3),
+     .encoding = kSignedInteger24, .verify = {.matches = SameFloor24}, .families = kPtvFamily},
+
+    // Pressure, split and purge (groups 20, 28 and 30 from the channel).
+    {.op = ReadSetpoint, .type = 0x01, .replyFormat = rf::kLongHundredths},
+    {.op = WriteSetpoint, .type = 0x02, .data = Bytes(3), .encoding = kHundredths},
+    {.op = ReadOnState, .type = 0x03, .replyFormat = rf::kDigits},
+    {.op = WriteOnState, .type = 0x04, .data = Bytes(1), .encoding = kState},
+    {.op = ReadActual, .type = 0x07, .replyFormat = rf::kLongHundredths},
+    {.op = ReadParamA, .type = 0x12, .replyFormat = rf::kHundredths},
+    {.op = WriteParamA, .type = 0x13, .data = Bytes(2), .encoding = kHundredths},
+    {.op = ReadParamB, .type = 0x14, .replyFormat = rf::kHundredths},
+    {.op = WriteParamB, .type = 0x15, .data = Bytes(2), .encoding = kHundredths},
+    {.op = ReadCalTable, .type = 0x17, .data = Bytes(kTableBlockBytes), .tableBytes = kGasTableBytes},
+    {.op = WriteCalTable, .type = 0x18, .data = TableBlock(kGasTableBytes), .verify = kStatusOnly,
+     .tableBytes = kGasTableBytes},
+    // The pressure table's codes; the SSL-type's read asks for block 0 unless
+    // told another.
+    {.op = ReadCalTable, .channel = kPressure, .type = 0x19, .data = {kTableBlockBytes, Placeholder::Zeros},
+     .tableBytes = kGasTableBytes, .families = kSslTypeFamily},
+    {.op = ReadCalTable, .channel = kPressure, .type = 0x19, .data = Bytes(kTableBlockBytes),
+     .tableBytes = kGasTableBytes, .families = kPtvFamily},
+    {.op = WriteCalTable, .channel = kPressure, .type = 0x1A, .data = TableBlock(kGasTableBytes),
+     .verify = kStatusOnly, .tableBytes = kGasTableBytes},
+    // The split set-point and the split valve offset.
+    {.op = WriteSetpoint, .channel = kSplit, .type = 0x02, .data = Bytes(3), .encoding = kHundredths,
+     .verify = kSettleValve, .families = kSslTypeFamily},
+    {.op = ReadSetpoint, .channel = kValveOffset, .group = kSplitGroup, .type = 0x1D, .replyFormat = rf::kWhole},
+    {.op = WriteSetpoint, .channel = kValveOffset, .group = kSplitGroup, .type = 0x1E, .data = Bytes(3),
+     .encoding = kInteger, .verify = kShortPause},
+    // The purge set-point's 2-byte field and the purge table's 2 bytes a value.
+    {.op = WriteSetpoint, .channel = kPurge, .type = 0x02, .data = Bytes(2), .encoding = kHundredths},
+    {.op = ReadCalTable, .channel = kPurge, .type = 0x17, .data = Bytes(kTableBlockBytes),
+     .tableBytes = kPurgeTableBytes},
+    {.op = WriteCalTable, .channel = kPurge, .type = 0x18, .data = TableBlock(kPurgeTableBytes),
+     .verify = kStatusOnly, .tableBytes = kPurgeTableBytes},
+
     // He-saver valve (group 40).
-    {ReadSetpoint, kHeSaver, "~23~20~02~40~01~ck", rf::kDigits},
-    {WriteSetpoint, kHeSaver, "~23~20~03~40~02~0x~ck", 0, kState, kVerify, 200, ReadSetpoint},
+    {.op = ReadSetpoint, .channel = kHeSaver, .group = kHeSaverGroup, .type = 0x01, .replyFormat = rf::kDigits,
+     .families = kSslTypeFamily},
+    {.op = WriteSetpoint, .channel = kHeSaver, .group = kHeSaverGroup, .type = 0x02, .data = Bytes(1),
+     .encoding = kState, .families = kSslTypeFamily},
 };
 
-constexpr ChannelCommand kPtvRows[] = {
-    // Heater (group 18).
-    {ReadSetpoint, kHeater, "~23~22~02~18~01~ck", rf::kCentiKelvin},
-    {WriteSetpoint, kHeater, "~23~22~05~18~02~aabbcc~ck", 0, kKelvinHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kHeater, "~23~22~02~18~03~ck", rf::kDigits},
-    {WriteOnState, kHeater, "~23~22~03~18~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kHeater, "~23~22~02~18~07~ck", rf::kCentiKelvin},
-    {ReadHeaterOffset, kHeater, "~23~22~02~18~08~ck", rf::kHundredths},
-    {WriteHeaterOffset, kHeater, "~23~22~04~18~09~aabb~ck", 0, kSignedHundredths, WriteCheck::SingleAttempt,
-     100, ReadHeaterOffset},
-    {ReadParamA, kHeater, "~23~22~02~18~14~ck", rf::kHundredths},
-    {WriteParamA, kHeater, "~23~22~04~18~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kHeater, "~23~22~02~18~16~ck", rf::kHundredths},
-    {WriteParamB, kHeater, "~23~22~04~18~17~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadActual, kManifold, "~23~22~02~18~19~ck", rf::kCentiKelvin},
-    {ReadActual, kCounts, "~23~22~02~18~18~ck", rf::kWhole},
-    {ReadSetpoint, kGain, "~23~22~02~18~1D~ck", rf::kWhole},
-    {WriteSetpoint, kGain, "~23~22~04~18~1E~aabb~ck", 0, kInteger, kVerify, 200, ReadSetpoint},
-    {ReadSetpoint, kOffset, "~23~22~02~18~1F~ck", rf::kWhole},
-    {WriteSetpoint, kOffset, "~23~22~05~18~20~aabbcc~ck", 0, kSignedInteger24, kVerify, 200, ReadSetpoint, 0,
-     SameFloor24},
-    // Pressure (group 20).
-    {ReadSetpoint, kPressure, "~23~22~02~20~01~ck", rf::kLongHundredths},
-    {WriteSetpoint, kPressure, "~23~22~05~20~02~aabbcc~ck", 0, kHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kPressure, "~23~22~02~20~03~ck", rf::kDigits},
-    {WriteOnState, kPressure, "~23~22~03~20~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kPressure, "~23~22~02~20~07~ck", rf::kLongHundredths},
-    {ReadParamA, kPressure, "~23~22~02~20~12~ck", rf::kHundredths},
-    {WriteParamA, kPressure, "~23~22~04~20~13~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kPressure, "~23~22~02~20~14~ck", rf::kHundredths},
-    {WriteParamB, kPressure, "~23~22~04~20~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadCalTable, kPressure, "~23~22~03~20~19~0x~ck", 0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0,
-     SameSingle, 3},
-    // The data width comes from the length byte, so this shorter
-    // placeholder still carries 48 data bytes.
-    {WriteCalTable, kPressure,
-     "~23~22~33~20~1A~GG1122334455667788990011223344556677889900112233445566778899001122~ck", 0, {},
-     WriteCheck::StatusOnly, 200, ReadSetpoint, 0, SameSingle, 3},
-    // Split flow (group 28).
-    {ReadSetpoint, kSplit, "~23~22~02~28~01~92", rf::kLongHundredths},
-    {WriteSetpoint, kSplit, "~23~22~05~28~02~aabbcc~ck", 0, kHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kSplit, "~23~22~02~28~03~90", rf::kDigits},
-    {WriteOnState, kSplit, "~23~22~03~28~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kSplit, "~23~22~02~28~07~8C", rf::kLongHundredths},
-    {ReadParamA, kSplit, "~23~22~02~28~12~81", rf::kHundredths},
-    {WriteParamA, kSplit, "~23~22~04~28~13~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kSplit, "~23~22~02~28~14~7F", rf::kHundredths},
-    {WriteParamB, kSplit, "~23~22~04~28~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadCalTable, kSplit, "~23~22~03~28~17~0x~7D", 0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0,
-     SameSingle, 3},
-    {WriteCalTable, kSplit,
-     "~23~22~33~28~18~GG112233445566778899001122334455667788990011223344556677889900112233445566778899001122"
-     "334455667788~ck",
-     0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0, SameSingle, 3},
-    {ReadSetpoint, kValveOffset, "~23~22~02~28~1D~ck", rf::kWhole},
-    {WriteSetpoint, kValveOffset, "~23~22~05~28~1E~aabbcc~ck", 0, kInteger, kVerify, 100, ReadSetpoint},
-    // Purge flow (group 30).
-    {ReadSetpoint, kPurge, "~23~22~02~30~01~92", rf::kLongHundredths},
-    {WriteSetpoint, kPurge, "~23~22~04~30~02~aabb~ck", 0, kHundredths, kVerify, 200, ReadSetpoint},
-    {ReadOnState, kPurge, "~23~22~02~30~03~90", rf::kDigits},
-    {WriteOnState, kPurge, "~23~22~03~30~04~0x~ck", 0, kState, kVerify, 200, ReadOnState},
-    {ReadActual, kPurge, "~23~22~02~30~07~8C", rf::kLongHundredths},
-    {ReadParamA, kPurge, "~23~22~02~30~12~81", rf::kHundredths},
-    {WriteParamA, kPurge, "~23~22~04~30~13~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamA},
-    {ReadParamB, kPurge, "~23~22~02~30~14~7F", rf::kHundredths},
-    {WriteParamB, kPurge, "~23~22~04~30~15~aabb~ck", 0, kHundredths, kVerify, 200, ReadParamB},
-    {ReadCalTable, kPurge, "~23~22~03~30~17~0x~7D", 0, {}, WriteCheck::StatusOnly, 200, ReadSetpoint, 0,
-     SameSingle, 2},
-    {WriteCalTable, kPurge,
-     "~23~22~23~30~18~0X~111122223333444455556666777788899990000111122223333444455556666~ck", 0, {},
-     WriteCheck::StatusOnly, 200, ReadSetpoint, 0, SameSingle, 2},
-};
-
-constexpr ChannelCommandSet kSslTypeCommands{kSslTypeRows};
-constexpr ChannelCommandSet kPtvCommands{kPtvRows};
-
-// The module group (10) of each family.
-struct ModuleTemplates {
-    const char* identity;
-    const char* serialRead;
-    const char* serialWrite;
-    const char* statusWord;
-};
-constexpr ModuleTemplates kSslTypeModule{"~23~20~02~10~01~AA", "~23~20~02~10~03~A8",
-                                         "~23~20~0E~10~04~xxxxxxxxxxxx~ck", "~23~20~02~10~06~A5"};
-constexpr ModuleTemplates kPtvModule{"~23~22~02~10~01~ck", "~23~22~02~10~03~ck",
-                                     "~23~22~0E~10~04~xxxxxxxxxxxx~ck", "~23~22~02~10~06~ck"};
-
-const ModuleTemplates& ModuleOf(InletFamily family) {
-    return family == InletFamily::Ptv ? kPtvModule : kSslTypeModule;
-}
+constexpr ChannelCommandSet kSslTypeCommands{kInletRows, kSslTypeAddress, kSslTypeFamily};
+constexpr ChannelCommandSet kPtvCommands{kInletRows, kPtvAddress, kPtvFamily};
 
 struct KindName {
     int kind;
@@ -330,7 +259,8 @@ int WriteHeSaverValve(Instrument& gc, int side, double open) {
 
 int ReadStatusWord(Instrument& gc, InletFamily family, int side, std::string& digits) {
     float unused = 0;
-    return Query(gc, ModuleOf(family).statusWord, reply_format::kDigits, {side}, unused, digits);
+    return Query(gc, ModuleRequest(InletCommandSet(family).Address(), ModuleOp::StatusWord, side),
+                 reply_format::kDigits, unused, digits);
 }
 
 int WriteInletCalTable(Instrument& gc, InletFamily family, InletChannel channel, int side,
@@ -352,7 +282,7 @@ int WriteCalTableBlocks(Instrument& gc, std::string_view templ, const Calibratio
 }
 
 int ReadInletType(Instrument& gc, int side, const std::string& serialNumber) {
-    const auto name = QueryModuleText(gc, kSslTypeModule.identity, side);
+    const auto name = QueryModuleText(gc, ModuleTemplate(kSslTypeAddress, ModuleOp::Identity), side);
     if (name && name->size() >= kMinNameLength) {
         const std::string serial = TrimBlanks(serialNumber);
         if (serial.size() < kMinKindSerialLength)
@@ -363,7 +293,7 @@ int ReadInletType(Instrument& gc, int side, const std::string& serialNumber) {
         default: return inlet_kind::kSsl;
         }
     }
-    const auto ptvName = QueryModuleText(gc, kPtvModule.identity, side);
+    const auto ptvName = QueryModuleText(gc, ModuleTemplate(kPtvAddress, ModuleOp::Identity), side);
     return ptvName && ptvName->size() >= kMinNameLength ? inlet_kind::kPtv : inlet_kind::kNone;
 }
 
@@ -371,16 +301,18 @@ std::string ReadInletSerialNumber(Instrument& gc, int side, int kind) {
     const auto family = SerialFamily(kind);
     if (!family)
         return "";
-    return TrimBlanks(QueryModuleText(gc, ModuleOf(*family).serialRead, side).value_or(""));
+    const std::string serialRead = ModuleTemplate(InletCommandSet(*family).Address(), ModuleOp::SerialRead);
+    return TrimBlanks(QueryModuleText(gc, serialRead, side).value_or(""));
 }
 
 int WriteInletSerialNumber(Instrument& gc, std::string& text, int side, int kind) {
     const auto family = SerialFamily(kind);
     if (!family)
         return 0;
-    const ModuleTemplates& module = ModuleOf(*family);
+    const int address = InletCommandSet(*family).Address();
     std::string readBack;
-    const int status = WriteModuleSerial(gc, module.serialWrite, module.serialRead, text, side, readBack);
+    const int status = WriteModuleSerial(gc, ModuleTemplate(address, ModuleOp::SerialWrite),
+                                         ModuleTemplate(address, ModuleOp::SerialRead), text, side, readBack);
     if (status == 0 || !readBack.empty())
         text = TrimBlanks(readBack);
     return status;

@@ -1,8 +1,8 @@
 #pragma once
 // The inlet command set: every operation the procedures, the direct-command
 // windows and the modules window run on an inlet module (split/splitless,
-// PTV, gas sampling valve and helium saver). The commands are rows of the
-// shared channel-command table; SSL, GSV and He-saver modules answer at the
+// PTV, gas sampling valve and helium saver). Both families share one list
+// of channel-command rows; SSL, GSV and He-saver modules answer at the
 // SSL-type address, the PTV at its own. Every operation takes the position
 // (0 front, 1 back) and returns 0, or nonzero when the module did not
 // confirm.
@@ -27,7 +27,7 @@ inline constexpr int kGsv = 102;
 // any code without a name.
 std::string InletTypeName(int kind);
 
-// Which template column a kind is spoken to with.
+// Which rows and address a kind is spoken to with.
 enum class InletFamily { SslType, Ptv };
 InletFamily InletFamilyOfKind(int kind);
 

@@ -24,6 +24,87 @@ std::string RightDigits(const std::string& digits, std::size_t width) {
     return std::string(width - digits.size(), '0') + digits;
 }
 
+constexpr int kStartByte = 0x23;
+constexpr int kGroupAndType = 2;
+
+constexpr int kModuleGroup = 0x10;
+constexpr int kSerialBytes = 12;
+
+std::string Field(int byte) { return "~" + HexByte(static_cast<unsigned>(byte)); }
+
+// Start through command type.
+std::string Header(const Request& request) {
+    return Field(kStartByte) + Field(request.address) + Field(kGroupAndType + request.data.bytes) +
+           Field(request.group) + Field(request.type);
+}
+
+std::string WithData(const Request& request, std::string_view digits) {
+    std::string command = Header(request);
+    for (std::size_t i = 0; i < digits.size(); i += 2)
+        command += "~" + std::string(digits.substr(i, 2));
+    return command + "~ck";
+}
+
+// Sets ReplyFormat and runs the transaction on the command text.
+int Transact(Instrument& gc, std::string command, int replyFormat, float& value, std::string& payload) {
+    gc.session().ReplyFormat = replyFormat;
+    return gc.TCP_IP_Tx_Rx(command, payload, value);
+}
+
+// Makes a command text from data digits; "" when they do not fit.
+using DataFill = std::function<std::string(std::string_view digits)>;
+
+int SendFilled(Instrument& gc, const std::string& command) {
+    if (command.empty())
+        return -1;
+    float unused = 0;
+    std::string payload;
+    return Transact(gc, command, reply_format::kDigits, unused, payload);
+}
+
+int WriteBlocks(Instrument& gc, const DataFill& fill, const CalibrationTable& values, int bytesPerValue,
+                const BlockProgress& progress) {
+    const std::size_t width = static_cast<std::size_t>(bytesPerValue) * 2;
+    for (int block = 0; block < kBlockCount; ++block) {
+        if (progress)
+            progress(block + 1);
+        std::string digits = HexByte(static_cast<unsigned>(block));
+        for (int i = 0; i < kTableBlock; ++i) {
+            const auto value = NumberToDigits(values[static_cast<std::size_t>(block * kTableBlock + i)]);
+            if (!value)
+                return -1;
+            digits += RightDigits(*value, width);
+        }
+        if (SendFilled(gc, fill(digits)) != 0)
+            return -1;
+        WaitMs(gc.session(), kTableBlockPauseMs);
+    }
+    return 0;
+}
+
+// The entries of a block reply; the first data byte echoes the block number.
+void StoreBlock(std::string_view data, int block, std::size_t width, CalibrationTable& values) {
+    for (int i = 0; i < kTableBlock; ++i) {
+        const std::size_t at = 2 + static_cast<std::size_t>(i) * width;
+        if (at + width > data.size())
+            break;
+        const auto entry = LongHexReading(data.substr(at, width));
+        if (entry)
+            values[static_cast<std::size_t>(block * kTableBlock + i)] =
+                static_cast<float>(static_cast<std::uint32_t>(*entry));
+    }
+}
+
+// The read-back of a write; a read that failed confirms nothing, whatever
+// the value held.
+bool ReadsBack(Instrument& gc, const VerifiedWrite& write, double value) {
+    WaitMs(gc.session(), write.rule.pauseMs);
+    float readBack = 0;
+    std::string payload;
+    return Query(gc, write.read, write.readFormat, readBack, payload) == 0 &&
+           write.rule.matches(readBack, value);
+}
+
 }  // namespace
 
 std::optional<std::string> EncodeValue(const ValueEncoding& encoding, double value) {
@@ -42,15 +123,36 @@ std::optional<std::string> EncodeValue(const ValueEncoding& encoding, double val
     return std::nullopt;
 }
 
+std::string TemplateText(const Request& request) {
+    const char filler = request.data.form == Placeholder::Zeros ? '0' : 'x';
+    return WithData(request, std::string(static_cast<std::size_t>(request.data.bytes) * 2, filler));
+}
+
+std::string FilledText(Session& session, const Request& request, std::string_view digits) {
+    const auto data = DataDigits(session, digits, request.data.bytes);
+    return data ? WithData(request, *data) : std::string();
+}
+
+Request ModuleRequest(int frontAddress, ModuleOp op, int side) {
+    const DataField data = op == ModuleOp::SerialWrite ? Bytes(kSerialBytes) : DataField{};
+    return {AddressForSide(frontAddress, side), kModuleGroup, static_cast<int>(op), data};
+}
+
+std::string ModuleTemplate(int frontAddress, ModuleOp op) {
+    return TemplateText(ModuleRequest(frontAddress, op));
+}
+
 std::string AddressedTemplate(std::string_view templ, const Target& target) {
     return ForSide(ApplyChannelSlot(templ, target.channel, target.slot), target.side);
 }
 
+int Query(Instrument& gc, const Request& request, int replyFormat, float& value, std::string& payload) {
+    return Transact(gc, TemplateText(request), replyFormat, value, payload);
+}
+
 int Query(Instrument& gc, std::string_view templ, int replyFormat, const Target& target,
           float& value, std::string& payload) {
-    std::string command = AddressedTemplate(templ, target);
-    gc.session().ReplyFormat = replyFormat;
-    return gc.TCP_IP_Tx_Rx(command, payload, value);
+    return Transact(gc, AddressedTemplate(templ, target), replyFormat, value, payload);
 }
 
 int Query(Instrument& gc, std::string_view templ, int replyFormat, const Target& target,
@@ -59,18 +161,11 @@ int Query(Instrument& gc, std::string_view templ, int replyFormat, const Target&
     return Query(gc, templ, replyFormat, target, value, payload);
 }
 
-int SendWrite(Instrument& gc, std::string_view templ, const ValueEncoding& encoding,
-              const Target& target, double value) {
-    Session& session = gc.session();
+int SendWrite(Instrument& gc, const Request& request, const ValueEncoding& encoding, double value) {
     const auto digits = EncodeValue(encoding, value);
     if (!digits)
         return -1;
-    std::string command = FillData(session, AddressedTemplate(templ, target), *digits);
-    if (command.empty())
-        return -1;
-    session.ReplyFormat = reply_format::kDigits;
-    std::string payload;
-    return gc.TCP_IP_Tx_Rx(command, payload);
+    return SendFilled(gc, FilledText(gc.session(), request, *digits));
 }
 
 bool SameSingle(float readBack, double requested) {
@@ -84,122 +179,124 @@ bool SameFloor24(float readBack, double requested) {
     return SignExtend24(static_cast<std::int32_t>(readBack)) == Int(requested);
 }
 
-int SetAndVerify(Instrument& gc, const WriteAndVerify& write, const Target& target, double value) {
+ChannelOp PairedRead(ChannelOp op) {
+    switch (op) {
+    case ChannelOp::WriteSetpoint: return ChannelOp::ReadSetpoint;
+    case ChannelOp::WriteOnState: return ChannelOp::ReadOnState;
+    case ChannelOp::WriteParamA: return ChannelOp::ReadParamA;
+    case ChannelOp::WriteParamB: return ChannelOp::ReadParamB;
+    case ChannelOp::WriteHeaterOffset: return ChannelOp::ReadHeaterOffset;
+    case ChannelOp::WriteCalTable: return ChannelOp::ReadCalTable;
+    default: return op;
+    }
+}
+
+int SetAndVerify(Instrument& gc, const VerifiedWrite& write, double value) {
     Session& session = gc.session();
     const int rounds = std::max(1, session.RetryCount);
     for (int round = 1; round <= rounds; ++round) {
-        SendWrite(gc, write.writeTemplate, write.encoding, target, value);
-        WaitMs(session, write.pauseMs);
-        float readBack = 0;
-        const int status = Query(gc, write.readTemplate, write.readFormat, target, readBack);
-        // A read that failed confirms nothing, whatever the value held.
-        if (status == 0 && write.matches(readBack, value))
-            return status;
-        if (write.roundPauseMs > 0 && round < rounds)
-            WaitMs(session, write.roundPauseMs);
+        SendWrite(gc, write.write, write.encoding, value);
+        if (ReadsBack(gc, write, value))
+            return 0;
+        if (write.rule.roundPauseMs > 0 && round < rounds)
+            WaitMs(session, write.rule.roundPauseMs);
     }
     return -1;
 }
 
-int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                     const CalibrationTable& values, int bytesPerValue,
-                     const BlockProgress& progress) {
-    const std::size_t width = static_cast<std::size_t>(bytesPerValue) * 2;
-    for (int block = 0; block < kBlockCount; ++block) {
-        if (progress)
-            progress(block + 1);
-        std::string digits = HexByte(static_cast<unsigned>(block));
-        for (int i = 0; i < kTableBlock; ++i) {
-            const auto value = NumberToDigits(values[static_cast<std::size_t>(block * kTableBlock + i)]);
-            if (!value)
-                return -1;
-            digits += RightDigits(*value, width);
-        }
-        std::string command = FillData(gc.session(), AddressedTemplate(templ, target), digits);
-        gc.session().ReplyFormat = reply_format::kDigits;
-        std::string payload;
-        if (command.empty() || gc.TCP_IP_Tx_Rx(command, payload) != 0)
-            return -1;
-        WaitMs(gc.session(), kTableBlockPauseMs);
-    }
-    return 0;
+int WriteOnce(Instrument& gc, const VerifiedWrite& write, double value) {
+    const int status = SendWrite(gc, write.write, write.encoding, value);
+    if (status != 0)
+        return status;
+    return ReadsBack(gc, write, value) ? 0 : -1;
 }
 
-int ReadTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                    int bytesPerValue, CalibrationTable& values, const BlockProgress& progress) {
+int WriteTableBlocks(Instrument& gc, const Request& request, const CalibrationTable& values,
+                     int bytesPerValue, const BlockProgress& progress) {
+    return WriteBlocks(
+        gc, [&](std::string_view digits) { return FilledText(gc.session(), request, digits); }, values,
+        bytesPerValue, progress);
+}
+
+int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
+                     const CalibrationTable& values, int bytesPerValue, const BlockProgress& progress) {
+    const std::string addressed = AddressedTemplate(templ, target);
+    return WriteBlocks(
+        gc, [&](std::string_view digits) { return FillData(gc.session(), addressed, digits); }, values,
+        bytesPerValue, progress);
+}
+
+int ReadTableBlocks(Instrument& gc, const Request& request, int bytesPerValue, CalibrationTable& values,
+                    const BlockProgress& progress) {
     const std::size_t width = static_cast<std::size_t>(bytesPerValue) * 2;
     int result = 0;
     for (int block = 0; block < kBlockCount; ++block) {
         if (progress)
             progress(block + 1);
-        std::string command = FillData(gc.session(), AddressedTemplate(templ, target),
-                                       HexByte(static_cast<unsigned>(block)));
-        gc.session().ReplyFormat = reply_format::kDigits;
+        const std::string command = FilledText(gc.session(), request, HexByte(static_cast<unsigned>(block)));
+        float unused = 0;
         std::string data;
-        const int status = command.empty() ? -1 : gc.TCP_IP_Tx_Rx(command, data);
+        const int status =
+            command.empty() ? -1 : Transact(gc, command, reply_format::kDigits, unused, data);
         WaitMs(gc.session(), kTableBlockPauseMs);
         if (status != 0 || width == 0) {
             result = -1;
             continue;
         }
-        // The first data byte echoes the block number.
-        for (int i = 0; i < kTableBlock; ++i) {
-            const std::size_t at = 2 + static_cast<std::size_t>(i) * width;
-            if (at + width > data.size())
-                break;
-            const auto entry = LongHexReading(std::string_view(data).substr(at, width));
-            if (entry)
-                values[static_cast<std::size_t>(block * kTableBlock + i)] =
-                    static_cast<float>(static_cast<std::uint32_t>(*entry));
-        }
+        StoreBlock(data, block, width, values);
     }
     return result;
+}
+
+bool ChannelCommandSet::Serves(const ChannelCommand& row, int channel) const {
+    if ((row.families & family_) == 0)
+        return false;
+    if (row.channel != 0)
+        return row.channel == channel;
+    return row.group != kSlotGroup || ChannelGroup(slot_, channel).has_value();
 }
 
 const ChannelCommand* ChannelCommandSet::Find(ChannelOp op, int channel) const {
     const ChannelCommand* any = nullptr;
     for (const ChannelCommand& row : rows_) {
-        if (row.op != op)
+        if (row.op != op || !Serves(row, channel))
             continue;
         if (row.channel == channel)
             return &row;
-        if (row.channel == 0 && any == nullptr)
+        if (any == nullptr)
             any = &row;
     }
     return any;
+}
+
+Request ChannelCommandSet::RequestFor(const ChannelCommand& row, int side, int channel) const {
+    return {AddressForSide(address_, side), ChannelGroup(slot_, channel).value_or(row.group), row.type,
+            row.data};
 }
 
 int ChannelCommandSet::Read(Instrument& gc, ChannelOp op, int side, int channel, float& value) const {
     const ChannelCommand* row = Find(op, channel);
     if (row == nullptr)
         return -1;
-    return Query(gc, row->templ, row->replyFormat, TargetFor(side, channel), value);
+    std::string payload;
+    return Query(gc, RequestFor(*row, side, channel), row->replyFormat, value, payload);
 }
 
 int ChannelCommandSet::Write(Instrument& gc, ChannelOp op, int side, int channel, double value) const {
     const ChannelCommand* row = Find(op, channel);
     if (row == nullptr)
         return -1;
-    const Target target = TargetFor(side, channel);
-    if (row->check == WriteCheck::StatusOnly)
-        return SendWrite(gc, row->templ, row->encoding, target, value);
+    const Request write = RequestFor(*row, side, channel);
+    if (row->verify.check == WriteCheck::StatusOnly)
+        return SendWrite(gc, write, row->encoding, value);
 
-    const ChannelCommand* read = Find(row->readBack, channel);
+    const ChannelCommand* read = Find(row->verify.readBack.value_or(PairedRead(op)), channel);
     if (read == nullptr)
         return -1;
-    if (row->check == WriteCheck::SetAndVerify)
-        return SetAndVerify(gc,
-                            {row->templ, row->encoding, read->templ, read->replyFormat, row->pauseMs,
-                             row->roundPauseMs, row->matches},
-                            target, value);
-
-    const int status = SendWrite(gc, row->templ, row->encoding, target, value);
-    if (status != 0)
-        return status;
-    WaitMs(gc.session(), row->pauseMs);
-    float readBack = 0;
-    const int readStatus = Query(gc, read->templ, read->replyFormat, target, readBack);
-    return readStatus == 0 && row->matches(readBack, value) ? readStatus : -1;
+    const VerifiedWrite verified{write, row->encoding, RequestFor(*read, side, channel), read->replyFormat,
+                                 row->verify};
+    return row->verify.check == WriteCheck::SetAndVerify ? SetAndVerify(gc, verified, value)
+                                                         : WriteOnce(gc, verified, value);
 }
 
 int ChannelCommandSet::ReadTable(Instrument& gc, int side, int channel, CalibrationTable& values,
@@ -207,7 +304,7 @@ int ChannelCommandSet::ReadTable(Instrument& gc, int side, int channel, Calibrat
     const ChannelCommand* row = Find(ChannelOp::ReadCalTable, channel);
     if (row == nullptr)
         return -1;
-    return ReadTableBlocks(gc, row->templ, TargetFor(side, channel), row->tableBytes, values, progress);
+    return ReadTableBlocks(gc, RequestFor(*row, side, channel), row->tableBytes, values, progress);
 }
 
 int ChannelCommandSet::WriteTable(Instrument& gc, int side, int channel,
@@ -215,7 +312,7 @@ int ChannelCommandSet::WriteTable(Instrument& gc, int side, int channel,
     const ChannelCommand* row = Find(ChannelOp::WriteCalTable, channel);
     if (row == nullptr)
         return -1;
-    return WriteTableBlocks(gc, row->templ, TargetFor(side, channel), values, row->tableBytes, progress);
+    return WriteTableBlocks(gc, RequestFor(*row, side, channel), values, row->tableBytes, progress);
 }
 
 }  // namespace benchcal

@@ -1,19 +1,24 @@
 #pragma once
-// The two routine patterns every module command set is built on, the query
-// and the write-and-verify, and a table form of a module's channel
-// commands that inlet, detector and auxiliary command sets fill in.
+// Command sets as data, and the routine patterns they run on: the query,
+// the write-and-verify and the table transfer.
 //
-// A command set lists its rows once:
+// A row describes one command by its fields; the set serves its rows at a
+// family's address, the back position one higher, and the transaction
+// computes every checksum. Families that share most commands keep one list
+// and mark the rows only some of them have:
 //
-//   constexpr ChannelCommand kFidRows[] = {
-//       {ChannelOp::ReadSetpoint, 0, "~23~02~02~2x~01~ck", reply_format::kHundredths},
-//       {ChannelOp::WriteSetpoint, 0, "~23~02~04~2x~02~aabb~ck", 0, encodings::kHundredths,
-//        WriteCheck::SetAndVerify, 200, ChannelOp::ReadSetpoint},
+//   constexpr FamilyMask kFid = 1, kGdi = 2;
+//   constexpr ChannelCommand kDetectorRows[] = {
+//       {.op = ChannelOp::ReadSetpoint, .type = 0x01, .replyFormat = reply_format::kLongHundredths},
+//       {.op = ChannelOp::WriteSetpoint, .type = 0x02, .data = Bytes(2),
+//        .encoding = encodings::kHundredths, .families = kFid},
+//       {.op = ChannelOp::WriteSetpoint, .type = 0x02, .data = Bytes(3),
+//        .encoding = encodings::kHundredths, .families = kGdi},
 //       …
 //   };
-//   constexpr ChannelCommandSet kFid{kFidRows};
-//   kFid.Read(gc, ChannelOp::ReadSetpoint, {side, channel}, value);
-//   kFid.Write(gc, ChannelOp::WriteSetpoint, {side, channel}, 12.34);
+//   constexpr ChannelCommandSet kFidCommands{kDetectorRows, 0x02, kFid};
+//   kFidCommands.Read(gc, ChannelOp::ReadSetpoint, side, channel, value);
+//   kFidCommands.Write(gc, ChannelOp::WriteSetpoint, side, channel, 12.34);
 #include <array>
 #include <functional>
 #include <optional>
@@ -52,7 +57,41 @@ inline constexpr ValueEncoding kSignedInteger24{1, 0, ValueEncoding::Form::Floor
 inline constexpr ValueEncoding kState{1, 0, ValueEncoding::Form::Rounded};
 }  // namespace encodings
 
-// Which position and channel a command addresses. A channel the slot rule
+// How a data field stands before anything fills it.
+enum class Placeholder {
+    Letters,  // "aabb", "0x", "xx…", "GG…": a frame only once filled
+    Zeros     // "00": sent as zeros when nothing fills it
+};
+
+struct DataField {
+    int bytes = 0;
+    Placeholder form = Placeholder::Letters;
+};
+constexpr DataField Bytes(int count) { return {count}; }
+
+// One command addressed to a module position: the fields of its frame.
+struct Request {
+    int address = 0;
+    int group = 0;
+    int type = 0;
+    DataField data{};
+};
+
+// The request in template notation ("~23~21~05~28~02~xx~xx~xx~ck"), nothing
+// filled; the transaction refuses a data field of letters.
+std::string TemplateText(const Request& request);
+// The request carrying the digits (trimmed, padded on the left with "0");
+// "" after the overflow message when they are wider than the field.
+std::string FilledText(Session& session, const Request& request, std::string_view digits);
+
+// The module group (10) every plug-in module answers at its address; the
+// values are the command types.
+enum class ModuleOp { Identity = 0x01, SerialRead = 0x03, SerialWrite = 0x04, StatusWord = 0x06 };
+Request ModuleRequest(int frontAddress, ModuleOp op, int side = 0);
+// The front position's template, for the text exchanges that take one.
+std::string ModuleTemplate(int frontAddress, ModuleOp op);
+
+// Which position and channel a template addresses. A channel the slot rule
 // does not know (0 for gas channels) leaves the template's group as it stands.
 struct Target {
     int side = 0;  // 0 front, 1 back
@@ -63,18 +102,18 @@ struct Target {
 // The template with the channel slot and the side applied.
 std::string AddressedTemplate(std::string_view templ, const Target& target);
 
-// Query pattern: address the template, set ReplyFormat, run the transaction.
-// On failure value and payload keep what they held.
+// Query pattern: set ReplyFormat, run the transaction. On failure value and
+// payload keep what they held.
+int Query(Instrument& gc, const Request& request, int replyFormat, float& value, std::string& payload);
 int Query(Instrument& gc, std::string_view templ, int replyFormat, const Target& target,
           float& value, std::string& payload);
 int Query(Instrument& gc, std::string_view templ, int replyFormat, const Target& target,
           float& value);
 
-// A write: its template, the encoding and data digits, ReplyFormat 0. The
-// transaction's result; -1 without sending when the value cannot be encoded
-// or does not fit the field (after the overflow message).
-int SendWrite(Instrument& gc, std::string_view templ, const ValueEncoding& encoding,
-              const Target& target, double value);
+// A write: the encoded value as data, ReplyFormat 0. The transaction's
+// result; -1 without sending when the value cannot be encoded or does not
+// fit the field (after the overflow message).
+int SendWrite(Instrument& gc, const Request& request, const ValueEncoding& encoding, double value);
 
 // Whether a read-back confirms the requested value.
 using VerifyFn = bool (*)(float readBack, double requested);
@@ -83,19 +122,43 @@ bool SameSingle(float readBack, double requested);
 // A 24-bit signed field read back unsigned, against Int(requested).
 bool SameFloor24(float readBack, double requested);
 
-struct WriteAndVerify {
-    std::string_view writeTemplate;
-    ValueEncoding encoding;
-    std::string_view readTemplate;
-    int readFormat = 0;
-    int pauseMs = 200;       // between the write and its read-back
-    int roundPauseMs = 0;    // after a round that did not verify
+// The channel operations every command set shares.
+enum class ChannelOp {
+    ReadSetpoint, WriteSetpoint, ReadOnState, WriteOnState, ReadActual,
+    ReadParamA, ReadParamB, WriteParamA, WriteParamB,
+    ReadHeaterOffset, WriteHeaterOffset, ReadCalTable, WriteCalTable
+};
+// The read that reports what a write sets; a read is its own.
+ChannelOp PairedRead(ChannelOp op);
+
+enum class WriteCheck {
+    SetAndVerify,   // rounds of write and read-back
+    SingleAttempt,  // one write, one read-back
+    StatusOnly      // the transaction's result
+};
+
+// How a write is confirmed.
+struct VerifyRule {
+    WriteCheck check = WriteCheck::SetAndVerify;
+    std::optional<ChannelOp> readBack{};  // PairedRead of the write when not given
+    int pauseMs = 200;                    // between the write and its read-back
+    int roundPauseMs = 0;                 // after a round that did not verify
     VerifyFn matches = SameSingle;
 };
 
+// A write and the read that confirms it.
+struct VerifiedWrite {
+    Request write;
+    ValueEncoding encoding;
+    Request read;
+    int readFormat = 0;
+    VerifyRule rule;
+};
 // Write-and-verify pattern: up to RetryCount rounds of write, pause, read
 // back; the read's result once the value read back matches, else -1.
-int SetAndVerify(Instrument& gc, const WriteAndVerify& write, const Target& target, double value);
+int SetAndVerify(Instrument& gc, const VerifiedWrite& write, double value);
+// One write; when it succeeds, the pause and one read-back.
+int WriteOnce(Instrument& gc, const VerifiedWrite& write, double value);
 
 // Calibration tables: 256 values in 16 blocks of 16, bytesPerValue each.
 inline constexpr int kTableSize = 256;
@@ -105,50 +168,52 @@ using CalibrationTable = std::array<float, kTableSize>;
 // window can show how far a table transfer has come.
 using BlockProgress = std::function<void(int block)>;
 // Uploads block by block, 200 ms apart; the first failed block ends it (-1).
+int WriteTableBlocks(Instrument& gc, const Request& request, const CalibrationTable& values,
+                     int bytesPerValue, const BlockProgress& progress = {});
 int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
                      const CalibrationTable& values, int bytesPerValue,
                      const BlockProgress& progress = {});
 // Reads every block (a failed block does not stop the others); -1 when any
 // block failed.
-int ReadTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
-                    int bytesPerValue, CalibrationTable& values, const BlockProgress& progress = {});
+int ReadTableBlocks(Instrument& gc, const Request& request, int bytesPerValue, CalibrationTable& values,
+                    const BlockProgress& progress = {});
 
-// The channel operations every command set shares.
-enum class ChannelOp {
-    ReadSetpoint, WriteSetpoint, ReadOnState, WriteOnState, ReadActual,
-    ReadParamA, ReadParamB, WriteParamA, WriteParamB,
-    ReadHeaterOffset, WriteHeaterOffset, ReadCalTable, WriteCalTable
-};
+// Which families of a shared row list have a row: one bit a family.
+using FamilyMask = unsigned;
+inline constexpr FamilyMask kEveryFamily = ~0u;
+// A row's group taken from the channel by the set's slot rule ("2x").
+inline constexpr int kSlotGroup = -1;
 
-enum class WriteCheck {
-    SetAndVerify,   // rounds of write and read-back
-    SingleAttempt,  // one write, one read-back
-    StatusOnly      // the transaction's result
-};
-
-// One row of a command set. channel 0 serves every channel through the
-// template's "2x" slot; rows for a given channel win over it.
+// One command of a set. A row for channel 0 serves every channel that its
+// group can address (with kSlotGroup, those the slot rule knows); a row for
+// a given channel wins over it. Where the slot rule knows the channel, its
+// group stands in the frame.
 struct ChannelCommand {
     ChannelOp op;
     int channel = 0;
-    std::string_view templ;
-    int replyFormat = 0;
+    int group = kSlotGroup;
+    int type = 0;
+    DataField data{};
     ValueEncoding encoding{};
-    WriteCheck check = WriteCheck::SetAndVerify;
-    int pauseMs = 200;
-    ChannelOp readBack = ChannelOp::ReadSetpoint;
-    int roundPauseMs = 0;
-    VerifyFn matches = SameSingle;
+    int replyFormat = 0;
+    VerifyRule verify{};
     int tableBytes = 0;  // bytes a value for table transfers
+    FamilyMask families = kEveryFamily;
 };
 
+// The rows of one family, served at its front address.
 class ChannelCommandSet {
 public:
-    constexpr explicit ChannelCommandSet(std::span<const ChannelCommand> rows,
-                                         ChannelSlotRule slot = ChannelSlotRule::Gas)
-        : rows_(rows), slot_(slot) {}
+    constexpr ChannelCommandSet(std::span<const ChannelCommand> rows, int frontAddress,
+                                FamilyMask family = kEveryFamily,
+                                ChannelSlotRule slot = ChannelSlotRule::Gas)
+        : rows_(rows), address_(frontAddress), family_(family), slot_(slot) {}
 
+    int Address() const { return address_; }
+    // The family's row for the operation on the channel; nullptr when none.
     const ChannelCommand* Find(ChannelOp op, int channel) const;
+    // A row of this set addressed to the position and channel.
+    Request RequestFor(const ChannelCommand& row, int side, int channel) const;
 
     // -1 without a transaction for an operation the set does not have.
     int Read(Instrument& gc, ChannelOp op, int side, int channel, float& value) const;
@@ -159,9 +224,11 @@ public:
                    const BlockProgress& progress = {}) const;
 
 private:
-    Target TargetFor(int side, int channel) const { return {side, channel, slot_}; }
+    bool Serves(const ChannelCommand& row, int channel) const;
 
     std::span<const ChannelCommand> rows_;
+    int address_;
+    FamilyMask family_;
     ChannelSlotRule slot_;
 };
 

@@ -29,24 +29,40 @@ std::string Assemble(std::string_view templ, const std::string& digits) {
     return command + "~ck";
 }
 
-// Shared by FillData and FillText; pad widens a short digit string.
+// The digits trimmed and widened by pad; nothing, after the overflow
+// message, when they are wider than the field.
 template <typename Pad>
-std::string Fill(Session& session, std::string_view templ, std::string_view rawDigits, Pad pad) {
-    const auto count = DataByteCount(templ);
-    if (!count)
-        return {};
-    const std::size_t width = static_cast<std::size_t>(*count) * 2;
+std::optional<std::string> Fit(Session& session, std::string_view rawDigits, int bytes, Pad pad) {
+    const std::size_t width = static_cast<std::size_t>(bytes) * 2;
     std::string digits = Trimmed(rawDigits);
     if (digits.size() > width) {
         session.op.Ask({"Error! inserted string exceed lenght of command lenght (" +
                             Str(static_cast<double>(width)) + " character)",
                         session.ModeTitle, Buttons::Ok, Icon::Exclamation});
-        return {};
+        return std::nullopt;
     }
     pad(digits, width);
-    if (digits.size() != width)
+    return digits;
+}
+
+// Shared by FillData and FillText: the data area rebuilt from the length byte.
+template <typename Pad>
+std::string Fill(Session& session, std::string_view templ, std::string_view digits, Pad pad) {
+    const auto count = DataByteCount(templ);
+    if (!count)
         return {};
-    return Assemble(templ, digits);
+    const auto data = Fit(session, digits, *count, pad);
+    if (!data || data->size() != static_cast<std::size_t>(*count) * 2)
+        return {};
+    return Assemble(templ, *data);
+}
+
+void PadWithZeros(std::string& digits, std::size_t width) { digits.insert(0, width - digits.size(), '0'); }
+
+// An odd shortfall leaves one digit more than the width.
+void PadWithBlanks(std::string& digits, std::size_t width) {
+    while (digits.size() < width)
+        digits += "20";
 }
 
 }  // namespace
@@ -60,17 +76,16 @@ std::optional<int> DataByteCount(std::string_view templ) {
     return *length - kGroupAndType;
 }
 
+std::optional<std::string> DataDigits(Session& session, std::string_view digits, int bytes) {
+    return Fit(session, digits, bytes, PadWithZeros);
+}
+
 std::string FillData(Session& session, std::string_view templ, std::string_view digits) {
-    return Fill(session, templ, digits, [](std::string& text, std::size_t width) {
-        text.insert(0, width - text.size(), '0');
-    });
+    return Fill(session, templ, digits, PadWithZeros);
 }
 
 std::string FillText(Session& session, std::string_view templ, std::string_view digits) {
-    return Fill(session, templ, digits, [](std::string& text, std::size_t width) {
-        while (text.size() < width)
-            text += "20";
-    });
+    return Fill(session, templ, digits, PadWithBlanks);
 }
 
 std::string ApplySide(std::string_view templ) {
@@ -79,7 +94,7 @@ std::string ApplySide(std::string_view templ) {
         return command;
     const auto address = ParseHexByte(command.substr(kAddressAt, 2));
     if (address)
-        command.replace(kAddressAt, 2, HexByte(*address + 1u));
+        command.replace(kAddressAt, 2, HexByte(static_cast<unsigned>(AddressForSide(*address, 1))));
     return command;
 }
 

@@ -15,6 +15,10 @@ struct Session;
 // template has no readable length of at least 2.
 std::optional<int> DataByteCount(std::string_view templ);
 
+// The digits (trimmed) padded on the left with "0" to bytes × 2 digits;
+// nothing, after the overflow message, when they are wider.
+std::optional<std::string> DataDigits(Session& session, std::string_view digits, int bytes);
+
 // The template's start through command type, the digits (trimmed, padded on
 // the left with "0") as the data pairs, and a checksum field for the
 // transaction to compute. Digits wider than the field show the overflow
@@ -23,6 +27,10 @@ std::string FillData(Session& session, std::string_view templ, std::string_view 
 // The same, but a short text is padded on the right with blanks ("20").
 // An odd number of digits, which cannot make whole bytes, gives "".
 std::string FillText(Session& session, std::string_view templ, std::string_view digits);
+
+// The address of a position: the back position (side 1) of a two-position
+// module answers one higher.
+constexpr int AddressForSide(int frontAddress, int side) { return side == 1 ? frontAddress + 1 : frontAddress; }
 
 // The address one higher: the back position of a two-position module.
 std::string ApplySide(std::string_view templ);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "fake_peer.h"
 #include "inlets/GCInjGlb.h"
 #include "inlets/default_tables.h"
 #include "protocol/encoding.h"
 #include "protocol/module_frame.h"
+#include "scripted_link.h"
 
 namespace benchcal {
 namespace {
@@ -155,6 +158,153 @@ TEST_F(InletFixture, DefaultTableFailureIsACommunicationError) {
     missing.fail = true;
     EXPECT_EQ(UploadInletDefaultTables(other.gc, inlet_kind::kSsl, 0, missing), -1);
     EXPECT_TRUE(other.peer.Sent().empty());
+}
+
+// Every frame the inlet command set sends, for every operation, channel,
+// family and position, against the list kept in data/inlet_frames.txt: the
+// rows may be rewritten, the bytes on the wire may not change.
+class FrameLog {
+public:
+    FrameLog() {
+        s.session.RetryCount = 2;
+        for (int address : {kSslFront, kSslBack, kPtvFront, kPtvBack})
+            s.peer.Plug(address, "INLET", "712345678");
+        s.peer.TablePair(0x20, 0x19, 0x1A);
+        s.peer.TablePair(0x28, 0x17, 0x18);
+        s.peer.TablePair(0x30, 0x17, 0x18);
+    }
+
+    // Runs action and logs its title, result, virtual time and frames.
+    template <typename Action>
+    void Case(const std::string& title, Action action) {
+        const std::size_t sentBefore = s.link.Sent().size();
+        const auto startMs = s.clock.ElapsedMs();
+        const int status = action();
+        lines_.push_back(title + " -> " + std::to_string(status) + " in " +
+                         std::to_string(s.clock.ElapsedMs() - startMs) + " ms");
+        for (std::size_t i = sentBefore; i < s.link.Sent().size(); ++i) {
+            const std::string& wire = s.link.Sent()[i];
+            lines_.push_back("  " + wire.substr(1, wire.size() - 2));
+        }
+    }
+    // Every module holds what it is written, or refuses and keeps "000007".
+    void Refuse(bool refuse) {
+        for (int address : {kSslFront, kSslBack, kPtvFront, kPtvBack})
+            s.peer.At(address)->OnWrite(refuse ? [](const std::string&) { return std::string("000007"); }
+                                               : std::function<std::string(const std::string&)>());
+    }
+    PeerSession s;
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+struct Named {
+    ChannelOp op;
+    const char* name;
+};
+constexpr Named kReads[] = {{ChannelOp::ReadSetpoint, "ReadSetpoint"},
+                            {ChannelOp::ReadOnState, "ReadOnState"},
+                            {ChannelOp::ReadActual, "ReadActual"},
+                            {ChannelOp::ReadParamA, "ReadParamA"},
+                            {ChannelOp::ReadParamB, "ReadParamB"},
+                            {ChannelOp::ReadHeaterOffset, "ReadHeaterOffset"},
+                            {ChannelOp::ReadCalTable, "ReadCalTable"}};
+constexpr Named kWrites[] = {{ChannelOp::WriteSetpoint, "WriteSetpoint"},
+                             {ChannelOp::WriteOnState, "WriteOnState"},
+                             {ChannelOp::WriteParamA, "WriteParamA"},
+                             {ChannelOp::WriteParamB, "WriteParamB"},
+                             {ChannelOp::WriteHeaterOffset, "WriteHeaterOffset"},
+                             {ChannelOp::WriteCalTable, "WriteCalTable"}};
+constexpr int kChannels = 10;
+
+std::string Title(InletFamily family, int side, int channel, const char* op) {
+    return std::string(family == InletFamily::Ptv ? "ptv" : "ssl") + (side == 1 ? " back" : " front") +
+           " channel " + std::to_string(channel) + " " + op;
+}
+
+// A read that succeeds logs the reply format it set.
+void LogChannelOperations(FrameLog& log, InletFamily family, int side) {
+    for (int number = 1; number <= kChannels; ++number) {
+        const auto channel = static_cast<InletChannel>(number);
+        for (const Named& read : kReads)
+            log.Case(Title(family, side, number, read.name), [&] {
+                float value = 0;
+                const int status = InletRead(log.s.gc, family, read.op, channel, side, value);
+                return status == 0 ? log.s.session.ReplyFormat : status;
+            });
+        for (const Named& write : kWrites)
+            for (bool refuse : {false, true}) {
+                log.Refuse(refuse);
+                log.Case(Title(family, side, number, write.name) + (refuse ? " refused" : ""),
+                         [&] { return InletWrite(log.s.gc, family, write.op, channel, side, 1); });
+            }
+        log.Refuse(false);
+        log.Case(Title(family, side, number, "table upload"), [&] {
+            return WriteInletCalTable(log.s.gc, family, channel, side, Ramp(3));
+        });
+        log.Case(Title(family, side, number, "table read"), [&] {
+            CalibrationTable table{};
+            return ReadInletCalTable(log.s.gc, family, channel, side, table);
+        });
+    }
+}
+
+void LogModuleOperations(FrameLog& log, int side) {
+    for (InletFamily family : {InletFamily::SslType, InletFamily::Ptv})
+        log.Case(Title(family, side, 0, "status word"), [&] {
+            std::string digits;
+            return ReadStatusWord(log.s.gc, family, side, digits);
+        });
+    for (int kind : {0, 1, 4, 7, 101, 102}) {
+        const std::string title = "kind " + std::to_string(kind) + (side == 1 ? " back" : " front");
+        log.Case(title + " serial read", [&] {
+            return static_cast<int>(ReadInletSerialNumber(log.s.gc, side, kind).size());
+        });
+        log.Case(title + " serial write", [&] {
+            std::string text = " 7123-ABC ";
+            return WriteInletSerialNumber(log.s.gc, text, side, kind);
+        });
+    }
+    log.Case(std::string("identity") + (side == 1 ? " back" : " front"),
+             [&] { return ReadInletType(log.s.gc, side, "712345678"); });
+    log.s.peer.Unplug(side == 1 ? kSslBack : kSslFront);
+    log.Case(std::string("identity without SSL") + (side == 1 ? " back" : " front"),
+             [&] { return ReadInletType(log.s.gc, side, ""); });
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(InletFrames, EveryOperationSendsTheKeptBytes) {
+    FrameLog log;
+    for (InletFamily family : {InletFamily::SslType, InletFamily::Ptv})
+        for (int side : {0, 1})
+            LogChannelOperations(log, family, side);
+    for (int side : {0, 1})
+        LogModuleOperations(log, side);
+
+    const std::vector<std::string> kept = ReadLines(INLET_FRAMES_FILE);
+    const std::vector<std::string>& sent = log.Lines();
+    const auto differ = std::mismatch(kept.begin(), kept.end(), sent.begin(), sent.end());
+    if (differ.first != kept.end() || differ.second != sent.end()) {
+        std::ofstream("inlet_frames.actual.txt") << [&] {
+            std::ostringstream all;
+            for (const std::string& line : sent)
+                all << line << '\n';
+            return all.str();
+        }();
+        FAIL() << "line " << (differ.first - kept.begin()) + 1 << ": kept \""
+               << (differ.first != kept.end() ? *differ.first : "") << "\", sent \""
+               << (differ.second != sent.end() ? *differ.second : "")
+               << "\" (all sent frames are in inlet_frames.actual.txt)";
+    }
 }
 
 }  // namespace

@@ -19,24 +19,22 @@ namespace rf = reply_format;
 
 // A detector-like set: gas channels through the "2x" slot, a heater.
 constexpr ChannelCommand kRows[] = {
-    {ChannelOp::ReadSetpoint, 0, "~23~02~02~2x~01~ck", rf::kLongHundredths},
-    {ChannelOp::WriteSetpoint, 0, "~23~02~05~2x~02~aabbcc~ck", 0, encodings::kHundredths,
-     WriteCheck::SetAndVerify, 200, ChannelOp::ReadSetpoint},
-    {ChannelOp::ReadSetpoint, 4, "~23~02~02~18~01~ck", rf::kCentiKelvin},
-    {ChannelOp::WriteSetpoint, 4, "~23~02~05~18~02~aabbcc~ck", 0, encodings::kKelvinHundredths,
-     WriteCheck::SetAndVerify, 200, ChannelOp::ReadSetpoint},
-    {ChannelOp::ReadHeaterOffset, 0, "~23~02~02~18~08~ck", rf::kHundredths},
-    {ChannelOp::WriteHeaterOffset, 0, "~23~02~04~18~09~aabb~ck", 0, encodings::kSignedHundredths,
-     WriteCheck::SingleAttempt, 100, ChannelOp::ReadHeaterOffset},
-    {ChannelOp::ReadParamA, 0, "~23~02~02~18~1F~ck", rf::kWhole},
-    {ChannelOp::WriteParamA, 0, "~23~02~05~18~20~aabbcc~ck", 0, encodings::kSignedInteger24,
-     WriteCheck::SetAndVerify, 200, ChannelOp::ReadParamA, 0, SameFloor24},
-    {ChannelOp::ReadCalTable, 0, "~23~02~03~2x~17~0x~ck", 0, {}, WriteCheck::StatusOnly, 0,
-     ChannelOp::ReadCalTable, 0, SameSingle, 2},
-    {ChannelOp::WriteCalTable, 0, "~23~02~23~2x~18~0X~1111~ck", 0, {}, WriteCheck::StatusOnly, 0,
-     ChannelOp::ReadCalTable, 0, SameSingle, 2},
+    {.op = ChannelOp::ReadSetpoint, .type = 0x01, .replyFormat = rf::kLongHundredths},
+    {.op = ChannelOp::WriteSetpoint, .type = 0x02, .data = Bytes(3), .encoding = encodings::kHundredths},
+    {.op = ChannelOp::ReadSetpoint, .channel = 4, .group = 0x18, .type = 0x01, .replyFormat = rf::kCentiKelvin},
+    {.op = ChannelOp::WriteSetpoint, .channel = 4, .group = 0x18, .type = 0x02, .data = Bytes(3),
+     .encoding = encodings::kKelvinHundredths},
+    {.op = ChannelOp::ReadHeaterOffset, .group = 0x18, .type = 0x08, .replyFormat = rf::kHundredths},
+    {.op = ChannelOp::WriteHeaterOffset, .group = 0x18, .type = 0x09, .data = Bytes(2),
+     .encoding = encodings::kSignedHundredths, .verify = {.check = WriteCheck::SingleAttempt, .pauseMs = 100}},
+    {.op = ChannelOp::ReadParamA, .group = 0x18, .type = 0x1F, .replyFormat = rf::kWhole},
+    {.op = ChannelOp::WriteParamA, .group = 0x18, .type = 0x20, .data = Bytes(3),
+     .encoding = encodings::kSignedInteger24, .verify = {.matches = SameFloor24}},
+    {.op = ChannelOp::ReadCalTable, .type = 0x17, .data = Bytes(1), .tableBytes = 2},
+    {.op = ChannelOp::WriteCalTable, .type = 0x18, .data = Bytes(33), .verify = {.check = WriteCheck::StatusOnly},
+     .tableBytes = 2},
 };
-constexpr ChannelCommandSet kSet{kRows};
+constexpr ChannelCommandSet kSet{kRows, 0x02};
 
 class ChannelCommandTest : public ::testing::Test {
 protected:
@@ -148,6 +146,64 @@ TEST_F(ChannelCommandTest, TableReadKeepsTheBlocksThatAnswered) {
     EXPECT_EQ(kSet.ReadTable(gc, 0, 1, table), -1);
     EXPECT_EQ(std::count(table.begin(), table.end(), 258.0f), 240);
     EXPECT_EQ(table[5 * kTableBlock], -1.0f);
+}
+
+// Two families on one row list: a marked row is its family's alone, or
+// stands in for the row that serves every channel.
+constexpr FamilyMask kFirst = 1, kSecond = 2;
+constexpr ChannelCommand kSharedRows[] = {
+    {.op = ChannelOp::ReadSetpoint, .type = 0x01, .replyFormat = rf::kLongHundredths},
+    {.op = ChannelOp::ReadSetpoint, .channel = 2, .type = 0x05, .replyFormat = rf::kWhole, .families = kSecond},
+    {.op = ChannelOp::ReadActual, .channel = 6, .group = 0x18, .type = 0x18, .replyFormat = rf::kWhole,
+     .families = kFirst},
+    {.op = ChannelOp::ReadCalTable, .type = 0x17, .data = Bytes(1), .families = kFirst},
+    {.op = ChannelOp::ReadCalTable, .type = 0x17, .data = {1, Placeholder::Zeros}, .families = kSecond},
+};
+constexpr ChannelCommandSet kFirstSet{kSharedRows, 0x20, kFirst};
+constexpr ChannelCommandSet kSecondSet{kSharedRows, 0x22, kSecond};
+
+TEST_F(ChannelCommandTest, EachFamilyReadsItsOwnRowsAtItsAddress) {
+    struct Case {
+        const ChannelCommandSet& set;
+        ChannelOp op;
+        int side;
+        int channel;
+        const char* sent;  // "" for no transaction
+    } cases[] = {
+        {kFirstSet, ChannelOp::ReadSetpoint, 0, 2, "~23~20~02~28~01~92"},
+        {kSecondSet, ChannelOp::ReadSetpoint, 0, 2, "~23~22~02~28~05~8C"},
+        {kSecondSet, ChannelOp::ReadSetpoint, 1, 3, "~23~23~02~30~01~87"},
+        {kFirstSet, ChannelOp::ReadActual, 1, 6, "~23~21~02~18~18~8A"},
+        {kSecondSet, ChannelOp::ReadActual, 0, 6, ""},
+        // A channel the slot rule does not know has no gas-channel row.
+        {kFirstSet, ChannelOp::ReadSetpoint, 0, 6, ""},
+        // An unfilled block number is no frame; zeros go out as they stand.
+        {kFirstSet, ChannelOp::ReadCalTable, 0, 1, ""},
+        {kSecondSet, ChannelOp::ReadCalTable, 0, 1, "~23~22~03~20~17~00~81"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = Commands().size();
+        float value = 0;
+        const int status = c.set.Read(gc, c.op, c.side, c.channel, value);
+        const std::string sent = Commands().size() > before ? Commands().back() : "";
+        EXPECT_EQ(sent, c.sent) << c.sent;
+        EXPECT_EQ(status, std::string(c.sent).empty() ? -1 : 0) << c.sent;
+    }
+}
+
+TEST(ModuleGroup, EveryModuleAnswersTheSameCommandsAtItsAddress) {
+    EXPECT_EQ(ModuleTemplate(0x20, ModuleOp::Identity), "~23~20~02~10~01~ck");
+    EXPECT_EQ(ModuleTemplate(0x54, ModuleOp::SerialRead), "~23~54~02~10~03~ck");
+    EXPECT_EQ(ModuleTemplate(0x74, ModuleOp::SerialWrite), "~23~74~0E~10~04~xx~xx~xx~xx~xx~xx~xx~xx~xx~xx~xx~xx~ck");
+    EXPECT_EQ(TemplateText(ModuleRequest(0x22, ModuleOp::StatusWord, 1)), "~23~23~02~10~06~ck");
+}
+
+TEST(ModuleGroup, FilledTextPadsTheFieldAndRefusesWhatOverflows) {
+    testing::TestSession t;
+    const Request request{.address = 0x02, .group = 0x18, .type = 0x09, .data = Bytes(2)};
+    EXPECT_EQ(FilledText(t.session, request, " 1A "), "~23~02~04~18~09~00~1A~ck");
+    EXPECT_EQ(FilledText(t.session, request, "12345"), "");
+    EXPECT_EQ(t.op.MessageTexts().size(), 1u);
 }
 
 }  // namespace
