@@ -79,7 +79,7 @@ TEST_F(ModulesCli, SerialChecksTheFamilyPatternAndWrites) {
     EXPECT_EQ(Run({"serial", "front-det"}), cli::kExitUsage);
     // Text that would reach a terminal or a file name is refused before the module sees it.
     EXPECT_EQ(Run({"serial", "front-inlet", "7ab3/../../x"}), cli::kExitUsage);
-    EXPECT_EQ(Run({"serial", "front-inlet", "\x1b]0;x\x07712301234"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"serial", "front-inlet", "\x1b]0;x\x07" "712301234"}), cli::kExitUsage);
     EXPECT_EQ(Run({"serial", "front-inlet", std::string(300, '7')}), cli::kExitUsage);
     EXPECT_EQ(err.str(), "The serial number is too long: it may have at most 12 characters.\n");
     ASSERT_EQ(Run({"serial", "front-inlet", "712301277"}), cli::kExitOk) << err.str();
