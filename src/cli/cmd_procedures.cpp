@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "bench/meter_ports.h"
-#include "bench/qserialport_channel.h"
 #include "cli/cli_groups.h"
 #include "core/numtext.h"
 #include "core/services.h"
@@ -164,8 +163,7 @@ int RunTask(Context& ctx, const Args& args, Task task) {
             s.TaskSelection[i] = tasks ? ticks[i] : boxes[i].visible;
     }
 
-    QSerialPortChannelFactory factory;
-    MeterPorts ports(factory);
+    MeterPorts ports(ctx.SerialPorts());
     const MeterPortSet wanted = OnlyPort(kRelayBoxPort) | OnlyPort(kPclPort) | OnlyPort(kFlowMeterPort);
     if (s.UseFactoryMeters && !OpenMeterPorts(s, ports, wanted))
         return kExitUsage;
