@@ -76,8 +76,9 @@ std::optional<Bytes> Heater::HandleSensor(std::uint8_t type, const Bytes& data, 
         if (auto reply = r->Handle(type, data))
             return reply;
     if (type == 0x18 && data.empty()) {
+        const double counts = Counts(temperature_ + noise.Sample(spec_.noise));
         Bytes out;
-        AppendUnsigned(out, static_cast<std::uint32_t>(std::lround(Counts(temperature_ + noise.Sample(spec_.noise)))), 4);
+        AppendUnsigned(out, static_cast<std::uint32_t>(std::lround(counts)), 4);
         return out;
     }
     return std::nullopt;

@@ -8,7 +8,6 @@
 #include "sim/pneumatic_channel.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace benchcal::sim {
 
