@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "bench/qserialport_channel.h"
 #include "cli/cli_groups.h"
 #include "cli/cli_operator.h"
 #include "core/config.h"
@@ -185,9 +186,17 @@ bool Context::OpenSession(bool handshake) {
     return true;
 }
 
+SerialChannelFactory& Context::SerialPorts() {
+    if (!serialPorts_)
+        serialPorts_ = env_.makeSerialPorts();
+    return *serialPorts_;
+}
+
 bool Context::BootLoaderPort() const {
     return LeadingNumber(session.InstrumentPort) == Instrument::kBootLoaderPort;
 }
+
+std::unique_ptr<SerialChannelFactory> RealSerialPorts() { return std::make_unique<QSerialPortChannelFactory>(); }
 
 ApplicationScope::ApplicationScope() {
     if (QCoreApplication::instance() == nullptr)

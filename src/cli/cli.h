@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/serial_channel.h"
 #include "core/clock.h"
 #include "core/session.h"
 #include "protocol/instrument.h"
@@ -45,7 +46,11 @@ struct GlobalOptions {
     std::map<int, std::string> ports;
 };
 
-// What the program gives the runner; tests supply their own clock and link.
+// The serial ports of the machine the runner runs on.
+std::unique_ptr<SerialChannelFactory> RealSerialPorts();
+
+// What the program gives the runner; tests supply their own clock, link
+// and serial ports.
 struct Environment {
     std::ostream& out;
     std::ostream& err;
@@ -53,6 +58,8 @@ struct Environment {
     std::function<std::unique_ptr<Clock>(double timeScale)> makeClock;
     // The instrument connection; nullptr with the reason in error.
     std::function<std::unique_ptr<Link>(std::string& error)> makeLink;
+    // Where the bench instruments' ports are opened.
+    std::function<std::unique_ptr<SerialChannelFactory>()> makeSerialPorts = RealSerialPorts;
 };
 
 // One command's run: the session, its options and the instrument.
@@ -73,11 +80,14 @@ public:
     // counts as open (CommOpen).
     bool OpenSession(bool handshake);
     bool BootLoaderPort() const;
+    // What the bench instruments' ports are made by, for this run.
+    SerialChannelFactory& SerialPorts();
 
 private:
     Environment& env_;
     std::unique_ptr<Link> link_;
     std::unique_ptr<Instrument> gc_;
+    std::unique_ptr<SerialChannelFactory> serialPorts_;
 };
 
 using Args = std::vector<std::string>;

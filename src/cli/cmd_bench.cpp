@@ -14,7 +14,6 @@
 #include "bench/manual_entry.h"
 #include "bench/meter_ports.h"
 #include "bench/pcl_meter.h"
-#include "bench/qserialport_channel.h"
 #include "bench/relay_box.h"
 #include "cli/cli_groups.h"
 #include "core/numtext.h"
@@ -54,7 +53,7 @@ std::string Lines(std::string text) {
 // The ports of the working mode, opened for one command.
 class BenchPorts {
 public:
-    explicit BenchPorts(Session& session) : session_(session), ports_(factory_) {}
+    BenchPorts(Session& session, SerialChannelFactory& factory) : session_(session), ports_(factory) {}
     ~BenchPorts() { CloseMeterPorts(session_, ports_); }
     // Only the port of the instrument the command drives.
     bool Open(int port) { return OpenMeterPorts(session_, ports_, OnlyPort(port)); }
@@ -62,7 +61,6 @@ public:
 
 private:
     Session& session_;
-    QSerialPortChannelFactory factory_;
     MeterPorts ports_;
 };
 
@@ -97,7 +95,7 @@ int RunMeter(Context& ctx, const Args& args) {
     // The oven's meter sits on a port of its own, opened as in oven mode.
     if (kind->ovenPort)
         s.ModulesMode = false;
-    BenchPorts ports(s);
+    BenchPorts ports(s, ctx.SerialPorts());
     if ((kind->ovenPort || s.UseFactoryMeters) && !ports.Open(kind->port))
         return kExitUsage;
     double value = 0;
@@ -138,7 +136,7 @@ int RunJig(Context& ctx, const Args& args) {
     ApplicationScope loop;
     Session& s = ctx.session;
     s.ModulesMode = true;
-    BenchPorts ports(s);
+    BenchPorts ports(s, ctx.SerialPorts());
     if (!ports.Open(kRelayBoxPort))
         return kExitUsage;
     // The box keeps its outputs between runs: start from what it reports,
@@ -179,7 +177,7 @@ int RunSource(Context& ctx, const Args& args) {
     ApplicationScope loop;
     Session& s = ctx.session;
     s.ModulesMode = true;
-    BenchPorts ports(s);
+    BenchPorts ports(s, ctx.SerialPorts());
     if (!ports.Open(kSourcePort))
         return kExitUsage;
     MeterPorts& p = ports.Ports();

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "bench/meter_ports.h"
-#include "bench/qserialport_channel.h"
 #include "cli/cli_groups.h"
 #include "cli/modules_run.h"
 #include "core/numtext.h"
@@ -147,8 +146,7 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
             s.TaskSelection[i] = invocation->tasks ? ticks[i] : boxes[i].visible;
     }
 
-    QSerialPortChannelFactory factory;
-    MeterPorts ports(factory);
+    MeterPorts ports(ctx.SerialPorts());
     const MeterPortSet wanted = OnlyPort(kRelayBoxPort) | OnlyPort(kPclPort) | OnlyPort(kFlowMeterPort);
     if (s.UseFactoryMeters && !OpenMeterPorts(s, ports, wanted))
         return kExitUsage;

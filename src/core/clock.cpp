@@ -68,12 +68,21 @@ void RealClock::Idle(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
         return;
     }
-    QCoreApplication::processEvents();
-    if (realMs == 0)
+    if (realMs == 0) {
+        QCoreApplication::processEvents();
         return;
-    QEventLoop loop;
-    QTimer::singleShot(realMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    }
+    // The dispatcher sleeps until the next event or timer and runs what is
+    // pending first; the wait's own timer ends it. Unlike a nested event
+    // loop this costs no wake-up call to end the loop, and so no extra turn.
+    bool due = false;
+    QTimer end;
+    end.setTimerType(Qt::PreciseTimer);
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, [&due] { due = true; });
+    end.start(realMs);
+    while (!due)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void RealClock::ProcessEvents() {

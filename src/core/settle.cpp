@@ -11,7 +11,9 @@ SettleResult WaitUntilStable(Session& session, const SettleSpec& spec, Stability
     session.Countdown = spec.timeoutSeconds;
     double left = spec.timeoutSeconds;
     double last = session.clock.SecondsOfDay();
-    window.Reset();
+    // Cleared here rather than by the first test in the loop, which would
+    // spend the first reading on the reset.
+    window.Clear(spec.samples);
     SettleResult result;
     for (;;) {
         if (session.EscPressed) {

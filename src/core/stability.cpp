@@ -9,11 +9,15 @@ namespace {
 constexpr double kEmptyCell = -1e9;
 }
 
+void StabilityWindow::Clear(int n) {
+    cells_.assign(static_cast<std::size_t>(std::max(1, n)) + 1, kEmptyCell);
+    index_ = 0;
+}
+
 bool IsStable(Session& session, double value, StabilityWindow& window, int n, double tolerance) {
     n = std::max(1, n);
     if (window.index_ < 0 || static_cast<int>(window.cells_.size()) != n + 1) {
-        window.cells_.assign(n + 1, kEmptyCell);
-        window.index_ = 0;
+        window.Clear(n);
         return false;
     }
     const int second = static_cast<int>(std::floor(session.clock.SecondsOfDay()));

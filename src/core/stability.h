@@ -13,6 +13,9 @@ public:
     // The next test starts a fresh window: it then needs N new samples.
     void Reset() { index_ = -1; }
     bool NeedsReset() const { return index_ < 0; }
+    // Clears the window for tests of size n at once, so that the very next
+    // sample already counts towards the N.
+    void Clear(int n);
 
 private:
     friend bool IsStable(Session&, double, StabilityWindow&, int, double);

@@ -78,4 +78,33 @@ double Settle(double current, double target, double timeConstant, double dt) {
 
 double Noise::Sample(double sigma) { return sigma > 0 ? sigma * normal_(engine_) : 0.0; }
 
+std::optional<Bytes> Register::Handle(std::uint8_t type, const Bytes& data) {
+    const auto width = static_cast<std::size_t>(width_);
+    Bytes out;
+    if (type == read_ && data.empty()) {
+        AppendUnsigned(out, value_, width);
+        return out;
+    }
+    if (type != read_ + 1 || data.size() != width)
+        return std::nullopt;
+    if (const std::uint32_t v = ReadUnsigned(data, 0, width); v <= limit_)
+        value_ = v;
+    return out;
+}
+
+std::int32_t Register::Signed() const {
+    Bytes field;
+    AppendUnsigned(field, value_, static_cast<std::size_t>(width_));
+    return ReadSigned(field, 0, field.size());
+}
+
+std::optional<Bytes> Switch::Handle(std::uint8_t type, const Bytes& data) {
+    if (type == read_ && data.empty())
+        return Bytes{static_cast<std::uint8_t>(on_ ? 1 : 0)};
+    if (type != read_ + 1 || data.size() != 1)
+        return std::nullopt;
+    on_ = data[0] != 0;
+    return Bytes{};
+}
+
 }  // namespace benchcal::sim

@@ -1,11 +1,14 @@
 #pragma once
 // The pieces every simulated channel is made of: the module's own error
 // (what a set-point really gives with an uncorrected table), the 256-entry
-// calibration table as the module applies it, first-order settling and noise.
+// calibration table as the module applies it, first-order settling, noise,
+// and the settings the program reads and writes.
 #include "sim/frames.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <random>
 
 namespace benchcal::sim {
@@ -69,6 +72,46 @@ public:
 private:
     std::mt19937 engine_;
     std::normal_distribution<double> normal_{0.0, 1.0};
+};
+
+// A setting the program reads with one code and writes with the next, kept
+// as its data field carries it. A write above the limit is refused: the
+// module keeps what it had.
+class Register {
+public:
+    Register(std::uint8_t readCode, int width, std::uint32_t start = 0,
+             double limit = std::numeric_limits<double>::infinity())
+        : read_(readCode), width_(width), start_(start), value_(start), limit_(limit) {}
+
+    // The reply to a read or a write of this setting; nullopt for another
+    // code or a field of the wrong width.
+    std::optional<Bytes> Handle(std::uint8_t type, const Bytes& data);
+    std::uint32_t Value() const { return value_; }
+    // The field read as a two's complement number.
+    std::int32_t Signed() const;
+    void PowerOn() { value_ = start_; }
+
+private:
+    std::uint8_t read_;
+    int width_;
+    std::uint32_t start_;
+    std::uint32_t value_;
+    double limit_;
+};
+
+// An on/off state: read with one code, written with the next as one byte
+// (any byte but 0 switches on).
+class Switch {
+public:
+    explicit Switch(std::uint8_t readCode) : read_(readCode) {}
+
+    std::optional<Bytes> Handle(std::uint8_t type, const Bytes& data);
+    bool On() const { return on_; }
+    void PowerOn() { on_ = false; }
+
+private:
+    std::uint8_t read_;
+    bool on_ = false;
 };
 
 }  // namespace benchcal::sim

@@ -1,7 +1,7 @@
 // The flow meter's information window, on the offscreen platform.
 #include "support/test_session.h"
 #include "ui/frmAboutADMG6691a.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -76,6 +76,29 @@ TEST(Settle, SettlesAfterNFreshSamplesAndShowsProgress) {
     EXPECT_NE(t.session.StatusText.find(" kPa -"), std::string::npos);
 }
 
+TEST(Settle, ASteadyReadingSettlesOnTheNthSampleAfterTheStart) {
+    TestSession t;
+    int reads = 0;
+    auto spec = PressureZeroSpec([&](double& v) {
+        v = 0.01;
+        ++reads;
+        return true;
+    });
+    spec.samples = 5;
+    // The second wait reuses the window of the first, a second later.
+    StabilityWindow used;
+    for (int i = 0; i < 2; ++i) {
+        t.clock.Advance(i * 1000);
+        reads = 0;
+        const std::int64_t started = t.clock.ElapsedMs();
+        EXPECT_EQ(WaitUntilStable(t.session, spec, used).outcome, SettleOutcome::Settled);
+        // A reading every half second, a sample every whole second: the
+        // first reading is already the first of the five samples.
+        EXPECT_EQ(reads, 8) << "wait " << i + 1;
+        EXPECT_EQ(t.clock.ElapsedMs() - started, 4000) << "wait " << i + 1;
+    }
+}
+
 TEST(Settle, EscapeAndReadFailureEndTheWait) {
     TestSession t;
     int reads = 0;

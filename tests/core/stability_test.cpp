@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace benchcal {
 namespace {
 
@@ -50,13 +52,27 @@ TEST_F(Stability, SixthSampleLandsInTheUnusedCell) {
 }
 
 TEST_F(Stability, ToleranceIsTheLargestDistanceFromTheMean) {
-    for (double tolerance : {0.25, 0.24}) {
+    struct Case {
+        std::array<double, 4> samples;
+        double tolerance;
+        bool stable;
+    };
+    // {10, 10.5, 10, 10.5}: mean 10.25, every sample .25 away from it.
+    // {10, 10, 10, 10.5}: mean 10.125, the largest distance .375, while the
+    // standard deviation is below .25 and the range is .5.
+    const Case cases[] = {
+        {{10.0, 10.5, 10.0, 10.5}, 0.25, true},
+        {{10.0, 10.5, 10.0, 10.5}, 0.24, false},
+        {{10.0, 10.0, 10.0, 10.5}, 0.375, true},
+        {{10.0, 10.0, 10.0, 10.5}, 0.37, false},
+    };
+    for (const Case& c : cases) {
         window.Reset();
-        IsStable(t.session, 0, window, 4, tolerance);
-        for (double v : {10.0, 10.5, 10.0})
-            Sample(v, 4, tolerance);
-        // Mean 10.25, every sample .25 away from it.
-        EXPECT_EQ(Sample(10.5, 4, tolerance), tolerance >= 0.25) << tolerance;
+        IsStable(t.session, 0, window, 4, c.tolerance);
+        for (std::size_t i = 0; i + 1 < c.samples.size(); ++i)
+            Sample(c.samples[i], 4, c.tolerance);
+        EXPECT_EQ(Sample(c.samples.back(), 4, c.tolerance), c.stable)
+            << c.samples[1] << " " << c.samples[3] << " within " << c.tolerance;
     }
 }
 

@@ -15,8 +15,8 @@ namespace benchcal {
 namespace {
 
 using testing::DirectBench;
-using testing::Frame;
 using testing::InletBench;
+using testing::SentCommand;
 using testing::SheetTables;
 
 constexpr int kSslFront = 0x20;
@@ -87,7 +87,7 @@ TEST_P(ValueButtons, SendOnStateAndSetpointOrOnlySwitchOff) {
     DirectBench b;
     Window w(b, inlet_kind::kSsl);
     NextTick(b);  // the first tick's set-up
-    const std::size_t before = b.sent.size();
+    const std::size_t before = b.link->Sent().size();
 
     w.commands.ChannelButton(c.row, c.index);
 
@@ -140,7 +140,7 @@ TEST(InletDirectCommands, FirstTickSetsTheJigAndTheChannelParameters) {
     EXPECT_TRUE(w.commands.ValveOn(0));
     EXPECT_FALSE(w.commands.ValveOn(6));
 
-    const std::size_t before = b.sent.size();
+    const std::size_t before = b.link->Sent().size();
     NextTick(b);
     EXPECT_EQ(b.Count(kSplitGroup, 0x13, before), 0) << "the set-up runs once";
 }
@@ -309,7 +309,7 @@ TEST(InletDirectCommands, ResetCancelledSendsNothing) {
     DirectBench b;
     Window w(b, inlet_kind::kSsl);
     b.op.Answer(Reply::Cancel);
-    const std::size_t before = b.sent.size();
+    const std::size_t before = b.link->Sent().size();
     w.commands.ResetTables();
     EXPECT_TRUE(b.tables.asked.empty());
     EXPECT_EQ(b.FramesFrom(before).size(), 0u);
@@ -341,26 +341,26 @@ TEST(InletDirectCommands, AClickDuringATickRunsAfterItWithoutInterleaving) {
     DirectBench b;
     Window w(b, inlet_kind::kSsl);
     NextTick(b);  // the set-up and the pressure line: the split line is next
-    b.sent.clear();
+    b.link->ClearSent();
     std::size_t framesAfterClick = 0;
-    b.onSent = [&](const Frame&) {
+    b.link->SetObserver([&](const SentCommand&) {
         if (framesAfterClick == 0) {
             w.commands.ChannelButton(0, 4);  // 100 kPa, during the tick's first read
             w.commands.Tick();               // a timer firing in a nested wait
-            framesAfterClick = b.sent.size();
+            framesAfterClick = b.link->Sent().size();
         }
-    };
+    });
     NextTick(b);
     EXPECT_EQ(framesAfterClick, 1u) << "neither the command nor a second tick ran inside the tick";
     // The tick's reads of the split channel, then the pressure command.
     std::size_t i = 0;
-    while (i < b.sent.size() && b.sent[i].group == kSplitGroup)
+    while (i < b.link->Sent().size() && b.link->Sent()[i].group == kSplitGroup)
         ++i;
     EXPECT_GE(i, 2u) << "on-state and actual value";
-    ASSERT_LT(i, b.sent.size());
-    EXPECT_EQ(b.sent[i].group, kPressureGroup);
-    EXPECT_EQ(b.sent[i].type, kOnStateWrite);
-    b.onSent = nullptr;
+    ASSERT_LT(i, b.link->Sent().size());
+    EXPECT_EQ(b.link->Sent()[i].group, kPressureGroup);
+    EXPECT_EQ(b.link->Sent()[i].type, kOnStateWrite);
+    b.link->SetObserver(nullptr);
     EXPECT_FLOAT_EQ(Read(b, ChannelOp::ReadSetpoint, InletChannel::Pressure), 100.0f);
     EXPECT_TRUE(w.commands.Refreshing());
 }
@@ -371,13 +371,13 @@ TEST(InletDirectCommands, ACloseDuringATickWaitsForItsEnd) {
     NextTick(b);
     bool asked = false;
     int closesDuringTick = -1;
-    b.onSent = [&](const Frame&) {
+    b.link->SetObserver([&](const SentCommand&) {
         if (!asked) {
             asked = true;
             w.commands.RequestClose();
             closesDuringTick = w.closes;
         }
-    };
+    });
     NextTick(b);
     EXPECT_EQ(closesDuringTick, 0);
     EXPECT_EQ(w.closes, 1);
@@ -405,7 +405,7 @@ TEST(InletDirectCommands, AnInstrumentThatStopsAnsweringCountsAsALostLink) {
     Window w(b, inlet_kind::kSsl);
     NextTick(b);
     b.link->CloseConnection();  // the instrument is gone
-    const std::size_t before = b.sent.size();
+    const std::size_t before = b.link->Sent().size();
     NextTick(b);
     EXPECT_EQ(w.closes, 0) << "one silent line may be a disturbed frame";
     for (int i = 0; i < 4 && w.closes == 0; ++i)
@@ -413,9 +413,9 @@ TEST(InletDirectCommands, AnInstrumentThatStopsAnsweringCountsAsALostLink) {
     EXPECT_EQ(w.closes, 1);
     EXPECT_TRUE(w.commands.LinkLost());
     EXPECT_EQ(b.op.MessageTexts().back(), kDirectLinkLostText);
-    const std::size_t after = b.sent.size();
+    const std::size_t after = b.link->Sent().size();
     b.clock.Advance(60'000);
-    EXPECT_EQ(b.sent.size(), after) << "the refresh has stopped";
+    EXPECT_EQ(b.link->Sent().size(), after) << "the refresh has stopped";
     EXPECT_GT(after, before);
 }
 

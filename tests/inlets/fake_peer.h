@@ -15,16 +15,10 @@
 #include "fake_module.h"
 #include "protocol/instrument.h"
 #include "scripted_link.h"
+#include "sent_frames.h"
 #include "support/test_session.h"
 
 namespace benchcal::testing {
-
-struct SentCommand {
-    int address = 0;
-    int group = 0;
-    int type = 0;
-    std::string data;
-};
 
 class FakePeer {
 public:

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
+#include "support/bench_ports.h"
+
 namespace benchcal::testing {
 
 std::string InletBenchJson(const InletSetup& s) {
-    const std::string extra = s.module.empty() ? "" : ", " + s.module;
+    const auto more = [](const std::string& keys) { return keys.empty() ? std::string() : ", " + keys; };
     return R"({"name": "procedure bench", "seed": 46,
       "modules": [{"position": ")" + s.position + R"(", "kind": ")" + s.kind + R"(", "serial": ")" + s.serial + R"(",
         "channels": {
@@ -16,28 +18,16 @@ std::string InletBenchJson(const InletSetup& s) {
           "purge": {"gain": 0.985, "offset": 0.05, "noise": 0.01, "timeConstant": 1.5}},
         "heater": {"offset": 0.8, "gain": 0.004, "noise": 0.02, "timeConstant": 20},
         "manifold": {"temperature": 31.5},
-        "leaks": {"general": 0.3, "carrier": 0.01, "split": 0.02, "purge": 0.01})" + extra + R"(})" +
-           (s.otherModules.empty() ? "" : ", " + s.otherModules) + R"(],)" + (s.jig.empty() ? "" : R"("jig": )" + s.jig + ",") + R"(
-      "instruments": {
-        "relayBox": {"link": "ttyBenchRelay"},
-        "source": {"link": "ttyBenchSource"},
-        "pressureMeter": {"link": "ttyBenchPressure", "noise": 0.01)" + (s.pressureMeter.empty() ? "" : ", " + s.pressureMeter) + R"(},
-        "flowMeter": {"link": "ttyBenchFlow", "model": "ADM2000", "noise": 0.01)" + (s.flowMeter.empty() ? "" : ", " + s.flowMeter) + R"(}}})";
+        "leaks": {"general": 0.3, "carrier": 0.01, "split": 0.02, "purge": 0.01})" + more(s.module) + R"(})" +
+           more(s.otherModules) + R"(],)" + (s.jig.empty() ? "" : R"("jig": )" + s.jig + ",") +
+           BenchInstruments(R"("noise": 0.01)" + more(s.pressureMeter), R"("noise": 0.01)" + more(s.flowMeter)) + "}";
 }
 
 ProcedureBench::ProcedureBench(const InletSetup& s, bool factoryMeters)
     : BenchSession(InletBenchJson(s)), setup(s), side(s.position == "back inlet" ? 1 : 0) {
     session.UseFactoryMeters = factoryMeters;
-    session.BaseComPort = 5;
-    session.ComDevices = {{5, "ttyBenchRelay"}, {6, "ttyBenchSource"}, {7, "ttyBenchPressure"}, {8, "ttyBenchFlow"}};
     session.CurrentSide = side;
-    serial = std::make_unique<sim::SimSerialFactory>(*bench);
-    ports = std::make_unique<MeterPorts>(*serial);
-    if (factoryMeters) {
-        std::string error;
-        if (!ports->Open(session, error))
-            ADD_FAILURE() << "bench ports: " << error;
-    }
+    UseJigPorts(factoryMeters);
     book = std::make_unique<workbook::frmExcelGasTables>(session);
     report = std::make_unique<benchcal::ReportFile>(session);
     record.SerialNumber = s.serial;

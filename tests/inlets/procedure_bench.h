@@ -5,11 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "bench/meter_ports.h"
 #include "bench_session.h"
 #include "inlets/inlet_run.h"
 #include "procedures/report_sink.h"
-#include "sim/sim_serial.h"
 #include "workbook/gas_tables.h"
 
 namespace benchcal::testing {
@@ -60,8 +58,6 @@ struct ProcedureBench : BenchSession {
 
     InletSetup setup;
     int side = 0;
-    std::unique_ptr<sim::SimSerialFactory> serial;
-    std::unique_ptr<MeterPorts> ports;
     std::unique_ptr<workbook::frmExcelGasTables> book;
     workbook::InletReportRecord record;
     std::unique_ptr<benchcal::ReportFile> report;

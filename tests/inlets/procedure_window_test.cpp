@@ -6,28 +6,18 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "inlets/calibration.h"
 #include "inlets/default_tables.h"
 #include "modules/modules_available.h"
 #include "procedure_bench.h"
+#include "support/qt_app.h"
 #include "ui/frmReport.h"
 #include "ui/report_window_sink.h"
 
 namespace benchcal::testing {
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "inlet_procedure_window_tests";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Ticks only the linearity check and report.
 struct ReportOnly : TaskChooser {

@@ -21,8 +21,8 @@ public:
     };
     using Responder = std::function<Answer(const std::string& frame)>;
 
-    // Listens on an ephemeral port, or on the given one (throws when taken).
-    explicit FramePeer(Responder responder, std::uint16_t port = 0);
+    // Listens on a free port the system picks; throws when it cannot listen.
+    explicit FramePeer(Responder responder);
     ~FramePeer();
     FramePeer(const FramePeer&) = delete;
     FramePeer& operator=(const FramePeer&) = delete;

@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include "fake_module.h"
@@ -13,11 +12,13 @@
 #include "portwire_link.h"
 #include "protocol/board_frame.h"
 #include "protocol/instrument.h"
+#include "support/borrowed.h"
 #include "support/test_session.h"
 
 namespace benchcal {
 namespace {
 
+using testing::BorrowedLink;
 using testing::FakeModule;
 using testing::FramePeer;
 
@@ -42,8 +43,8 @@ protected:
         t.session.InstrumentAddress = "127.0.0.1";
     }
 
-    void Start(FramePeer::Responder responder, std::uint16_t port = 0) {
-        peer = std::make_unique<FramePeer>(std::move(responder), port);
+    void Start(FramePeer::Responder responder) {
+        peer = std::make_unique<FramePeer>(std::move(responder));
         t.session.InstrumentPort = std::to_string(peer->Port());
     }
 
@@ -96,17 +97,27 @@ TEST_F(LoopbackTest, BypassHandshakeOpensTheSession) {
     EXPECT_TRUE(t.op.History().empty());
 }
 
+// The socket library with one port number leading elsewhere: the program
+// dials the boot-loader port, the peer listens wherever it got a port.
+class RedirectedLink : public BorrowedLink {
+public:
+    RedirectedLink(Link& to, int from, int toPort) : BorrowedLink(to), from_(from), toPort_(toPort) {}
+    void SetRemoteTCPPort(int port) override { BorrowedLink::SetRemoteTCPPort(port == from_ ? toPort_ : port); }
+
+private:
+    int from_;
+    int toPort_;
+};
+
 TEST_F(LoopbackTest, BootLoaderSwitchReconnectsAfterTwentySeconds) {
     // The board accepts the switch and drops the link.
-    try {
-        Start([](const std::string&) {
-                  return FramePeer::Answer{Bytes({0x21, 0x00, 0x02, 0x78, 0x06, 0x00, 0x80}), true};
-              },
-              Instrument::kBootLoaderPort);
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "port 2552 is taken on this machine";
-    }
-    EXPECT_TRUE(gc->OpenInstrument(true));
+    Start([](const std::string&) {
+        return FramePeer::Answer{Bytes({0x21, 0x00, 0x02, 0x78, 0x06, 0x00, 0x80}), true};
+    });
+    RedirectedLink bootLoader(*link, Instrument::kBootLoaderPort, peer->Port());
+    Instrument board(t.session, bootLoader);
+    t.session.InstrumentPort = std::to_string(Instrument::kBootLoaderPort);
+    EXPECT_TRUE(board.OpenInstrument(true));
     EXPECT_GE(t.clock.ElapsedMs(), 1000 + 20000 + 1000);
     ASSERT_EQ(peer->Frames().size(), 1u);
     EXPECT_EQ(HexBytes(peer->Frames()[0]), "21 00 09 78 06 00 01 00 0C 05 78 06 01 0E");

@@ -198,6 +198,16 @@ TEST_F(Modules, EmptyPositionsStaySilentAndCostTheTimeout) {
     }
 }
 
+TEST_F(Modules, AHeatedZoneKeepsItsSetPointAndStateAndNothingMore) {
+    EXPECT_EQ(Tx("~23~50~02~18~01~ck").data, "007477") << "room temperature at power-up";
+    ASSERT_TRUE(Tx("~23~50~05~18~02~00~8D~DB~ck").present);
+    EXPECT_EQ(Tx("~23~50~02~18~01~ck").data, "008DDB");
+    ASSERT_TRUE(Tx("~23~50~03~18~04~02~ck").present);
+    EXPECT_EQ(Tx("~23~50~02~18~03~ck").data, "01") << "any byte but 0 switches on";
+    EXPECT_EQ(Raw("~23~50~02~18~07~ck"), "") << "no actual temperature yet";
+    EXPECT_EQ(Raw("~23~02~02~18~01~ck"), "") << "a detector keeps no zone yet";
+}
+
 TEST_F(Modules, SerialNumberWriteIsKeptBlankPadded) {
     std::string templ = "~23~23~0E~10~04";
     for (char c : std::string("US9999      "))

@@ -3,7 +3,7 @@
 #include "support/test_session.h"
 #include "ui/frmConfiguration.h"
 #include "ui/frmFIDPropParam.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "ui/frmInputValue.h"
 #include "ui/frmMsgBx.h"
 #include "ui/frmWait.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 #include "core/clock.h"
 #include "ui/frmMsgBx.h"
 #include "ui/gui_operator.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QApplication>
 #include <QLineEdit>

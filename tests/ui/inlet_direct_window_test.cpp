@@ -9,7 +9,7 @@
 #include "ui/frmModulesAvailable.h"
 #include "ui/frmPTVDirectCommands.h"
 #include "ui/frmSSLDirectCommands.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -130,7 +130,7 @@ TEST(InletDirectWindow, ValueButtonSendsOnStateAndSetpointAndZeroOnlySwitchesOff
     DirectBench b;
     auto w = Open(b, inlet_kind::kSsl);
     NextTick(b);
-    std::size_t before = b.sent.size();
+    std::size_t before = b.link->Sent().size();
     Button(*w, "cmdCh0", 5)->click();  // 250 kPa
     EXPECT_EQ(b.Count(0x20, 0x04, before), 1);
     EXPECT_EQ(b.Count(0x20, 0x02, before), 1);
@@ -139,7 +139,7 @@ TEST(InletDirectWindow, ValueButtonSendsOnStateAndSetpointAndZeroOnlySwitchesOff
     EXPECT_EQ(value, 250.0f);
     EXPECT_TRUE(w->isEnabled());
 
-    before = b.sent.size();
+    before = b.link->Sent().size();
     Button(*w, "cmdCh0", 0)->click();
     EXPECT_EQ(b.Count(0x20, 0x04, before), 1);
     EXPECT_EQ(b.Count(0x20, 0x02, before), 0) << "no set-point for 0";
@@ -234,13 +234,13 @@ TEST(InletDirectWindow, OkDuringACommandClosesOnceItEnds) {
     auto w = Open(b, inlet_kind::kSsl);
     NextTick(b);
     bool pressed = false;
-    b.onSent = [&](const testing::Frame&) {
+    b.link->SetObserver([&](const testing::SentCommand&) {
         if (!pressed) {
             pressed = true;
             w->done(QDialog::Accepted);
             EXPECT_TRUE(w->isVisible()) << "not while the command runs";
         }
-    };
+    });
     Button(*w, "cmdCh1", 3)->click();
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(w->isVisible());

@@ -3,7 +3,7 @@
 #include "support/test_session.h"
 #include "ui/frmMain.h"
 #include "ui/frmWait.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QAction>
 #include <QLabel>

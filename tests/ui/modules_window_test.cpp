@@ -7,7 +7,8 @@
 #include "ui/frmMain.h"
 #include "ui/frmModulesAvailable.h"
 #include "ui/frmWhatToDo.h"
-#include "ui/qt_app.h"
+#include "support/bench_ports.h"
+#include "support/qt_app.h"
 #include "workbook/gas_tables.h"
 
 #include <QAction>
@@ -184,8 +185,7 @@ TEST(MainWindowWithModules, OpenShowsTheModulesWindowAndDoneEndsTheSession) {
     auto bench = sim::VirtualBench::Default(s.clock);
     s.folder.Write("InjdetJigConfig.cfg",
                    "10.0.0.5\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
-    s.folder.Write("SerialPorts.cfg",
-                   "COM5=ttyBenchRelay\r\nCOM6=ttyBenchSource\r\nCOM7=ttyBenchPressure\r\nCOM8=ttyBenchFlow\r\n");
+    s.folder.Write("SerialPorts.cfg", testing::BenchComPortsFile());
     sim::SimSerialFactory serial(*bench);
     AppSessionControl control(s.session, serial, [&](std::string&) -> std::unique_ptr<Link> {
         return std::make_unique<sim::SimLink>(bench->Instrument(), s.clock);

@@ -3,7 +3,7 @@
 #include "ui/frmReport.h"
 
 #include "support/test_session.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 #include "workbook/sheet_print.h"
 #include "workbook/sheet_view.h"
 #include "workbook/xls_readback.h"

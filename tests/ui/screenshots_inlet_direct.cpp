@@ -13,6 +13,7 @@
 #include "sim/sim_link.h"
 #include "sim/sim_serial.h"
 #include "sim/virtual_bench.h"
+#include "support/bench_ports.h"
 #include "ui/frmGSVDirectCommands.h"
 #include "ui/frmHeSaverDirectCommands.h"
 #include "ui/frmPTVDirectCommands.h"
@@ -36,9 +37,7 @@ struct NoTables : LinearTableSource {
 
 std::string BenchOf(const char* kind) {
     return std::string(R"({"name": "screenshots", "modules": [{"position": "front inlet", "kind": ")") + kind +
-           R"(", "serial": "US1234520001"}], "instruments": {"relayBox": {"link": "ttyBenchRelay"},
-           "source": {"link": "ttyBenchSource"}, "pressureMeter": {"link": "ttyBenchPressure"},
-           "flowMeter": {"link": "ttyBenchFlow", "model": "ADM2000"}}})";
+           R"(", "serial": "US1234520001"}], )" + testing::BenchInstruments() + "}";
 }
 
 struct Shot {
@@ -55,8 +54,7 @@ bool Render(const Shot& shot, const QString& out, const std::string& folder) {
     session.JigPrefix = "(2) ";
     session.UseFactoryMeters = shot.factory;
     session.InstrumentAddress = "10.0.0.5";
-    session.BaseComPort = 5;
-    session.ComDevices = {{5, "ttyBenchRelay"}, {6, "ttyBenchSource"}, {7, "ttyBenchPressure"}, {8, "ttyBenchFlow"}};
+    testing::UseBenchComPorts(session);
     std::vector<std::string> errors;
     auto bench = sim::VirtualBench::Load(BenchOf(shot.benchKind), clock, errors);
     if (!bench) {

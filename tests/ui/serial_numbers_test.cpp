@@ -3,7 +3,7 @@
 #include "protocol/instrument.h"
 #include "support/test_session.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
-#include "ui/qt_app.h"
+#include "support/qt_app.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -12,7 +12,8 @@
 #include "ui/app_session_control.h"
 #include "ui/frmMain.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
-#include "ui/qt_app.h"
+#include "support/bench_ports.h"
+#include "support/qt_app.h"
 #include "support/borrowed.h"
 
 #include <QLabel>
@@ -105,8 +106,7 @@ TEST(MainWindowOnTheVirtualBench, OpenRunsTheSessionAndEndsItWithAReboot) {
     s.folder.Write("factory.txt", "");
     s.folder.Write("InjdetJigConfig.cfg",
                    "10.0.0.5\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
-    s.folder.Write("SerialPorts.cfg",
-                   "COM5=ttyBenchRelay\r\nCOM6=ttyBenchSource\r\nCOM7=ttyBenchPressure\r\nCOM8=ttyBenchFlow\r\n");
+    s.folder.Write("SerialPorts.cfg", testing::BenchComPortsFile());
     sim::SimSerialFactory serial(*bench);
     AppSessionControl control(s.session, serial, [&](std::string&) -> std::unique_ptr<Link> {
         return std::make_unique<sim::SimLink>(bench->Instrument(), s.clock);

@@ -4,7 +4,10 @@
 // (aux temperature, oven) also keep the set-point and state of their zone,
 // which the program reads to find them and to keep the session alive.
 #include "sim/frames.h"
+#include "sim/heater.h"
 #include "sim/module.h"
+
+#include <limits>
 
 namespace benchcal::sim {
 
@@ -12,6 +15,15 @@ namespace {
 
 constexpr std::uint8_t kZoneGroup = 0x18;
 constexpr std::uint32_t kRoomKelvinHundredths = 29815;
+
+// Room temperature at power-up; the zone's limits are not simulated yet,
+// so it keeps whatever set-point it is sent.
+HeaterSpec ZoneSpec() {
+    HeaterSpec spec;
+    spec.startSetpoint = kRoomKelvinHundredths;
+    spec.maxTemperature = std::numeric_limits<double>::infinity();
+    return spec;
+}
 
 class IdentityOnlyModule : public SimModule {
 public:
@@ -22,24 +34,12 @@ protected:
     std::optional<Bytes> Handle(std::uint8_t group, std::uint8_t type, const Bytes& data) override {
         if (!heated_ || group != kZoneGroup)
             return std::nullopt;
-        Bytes out;
-        if (type == 0x01 && data.empty())
-            AppendUnsigned(out, setpoint_, 3);
-        else if (type == 0x02 && data.size() == 3)
-            setpoint_ = ReadUnsigned(data, 0, 3);
-        else if (type == 0x03 && data.empty())
-            out.push_back(on_ ? 1 : 0);
-        else if (type == 0x04 && data.size() == 1)
-            on_ = data[0] != 0;
-        else
-            return std::nullopt;
-        return out;
+        return zone_.HandleZone(type, data);
     }
 
 private:
     bool heated_;
-    std::uint32_t setpoint_ = kRoomKelvinHundredths;
-    bool on_ = false;
+    Heater zone_{ZoneSpec()};
 };
 
 std::unique_ptr<SimModule> Create(const ModuleSetup& setup, const JsonReader&) {

@@ -1,5 +1,6 @@
 #pragma once
-// One QApplication for a test program, on the offscreen platform.
+// One QApplication for a test program, on the offscreen platform unless
+// another platform is asked for.
 #include <QApplication>
 
 #include <cstdlib>
@@ -8,7 +9,7 @@ namespace benchcal::testing {
 
 inline QApplication& App() {
     static int argc = 1;
-    static char name[] = "ui_tests";
+    static char name[] = "benchcal_tests";
     static char* argv[] = {name, nullptr};
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
