@@ -152,29 +152,6 @@ constexpr std::size_t kMinNameLength = 3;
 constexpr std::size_t kMinKindSerialLength = 7;
 constexpr std::size_t kKindDigitAt = 4;
 
-// Shows "block k of 16" after the caller's status text while a table
-// moves, and puts the caller's text back afterwards.
-class TableProgress {
-public:
-    explicit TableProgress(Session& session) : session_(session), base_(session.StatusText) {}
-    ~TableProgress() { session_.StatusText = base_; }
-    TableProgress(const TableProgress&) = delete;
-    TableProgress& operator=(const TableProgress&) = delete;
-
-    BlockProgress Callback() {
-        return [this](int block) {
-            const std::string step = "block " + std::to_string(block) + " of " +
-                                     std::to_string(kTableSize / kTableBlock);
-            session_.StatusText = base_.empty() ? step : base_ + " - " + step;
-            session_.clock.ProcessEvents();
-        };
-    }
-
-private:
-    Session& session_;
-    std::string base_;
-};
-
 // Which family's address serves a kind's serial number, if any.
 std::optional<InletFamily> SerialFamily(int kind) {
     switch (kind) {

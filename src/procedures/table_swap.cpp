@@ -8,19 +8,6 @@
 
 namespace benchcal {
 
-TableProgress::TableProgress(Session& session) : session_(session), base_(session.StatusText) {}
-
-TableProgress::~TableProgress() { session_.StatusText = base_; }
-
-BlockProgress TableProgress::Callback() {
-    return [this](int block) {
-        const std::string step =
-            "block " + std::to_string(block) + " of " + std::to_string(kTableSize / kTableBlock);
-        session_.StatusText = base_.empty() ? step : base_ + " - " + step;
-        session_.clock.ProcessEvents();
-    };
-}
-
 int ReadChannelTable(ProcedureRun& run, ChannelId channel, CalibrationTable& values) {
     TableProgress progress(run.session);
     return run.commands.ReadTable(run.gc, run.side, channel.value, values, progress.Callback());

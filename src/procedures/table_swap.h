@@ -32,22 +32,6 @@ private:
     CalibrationTable saved_{};
 };
 
-// Shows "block k of 16" after the caller's status text while a table
-// moves, and puts the caller's text back afterwards.
-class TableProgress {
-public:
-    explicit TableProgress(Session& session);
-    ~TableProgress();
-    TableProgress(const TableProgress&) = delete;
-    TableProgress& operator=(const TableProgress&) = delete;
-
-    BlockProgress Callback();
-
-private:
-    Session& session_;
-    std::string base_;
-};
-
 // A channel's table moved with the progress text; 0 or -1.
 int ReadChannelTable(ProcedureRun& run, ChannelId channel, CalibrationTable& values);
 int WriteChannelTable(ProcedureRun& run, ChannelId channel, const CalibrationTable& values);

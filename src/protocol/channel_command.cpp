@@ -315,4 +315,17 @@ int ChannelCommandSet::WriteTable(Instrument& gc, int side, int channel,
     return WriteTableBlocks(gc, RequestFor(*row, side, channel), values, row->tableBytes, progress);
 }
 
+TableProgress::TableProgress(Session& session) : session_(session), base_(session.StatusText) {}
+
+TableProgress::~TableProgress() { session_.StatusText = base_; }
+
+BlockProgress TableProgress::Callback() {
+    return [this](int block) {
+        const std::string step =
+            "block " + std::to_string(block) + " of " + std::to_string(kTableSize / kTableBlock);
+        session_.StatusText = base_.empty() ? step : base_ + " - " + step;
+        session_.clock.ProcessEvents();
+    };
+}
+
 }  // namespace benchcal

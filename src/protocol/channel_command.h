@@ -167,6 +167,21 @@ using CalibrationTable = std::array<float, kTableSize>;
 // Told the number (1 to 16) of each block before it is transferred, so a
 // window can show how far a table transfer has come.
 using BlockProgress = std::function<void(int block)>;
+// Shows "block k of 16" after the caller's status text while a table
+// moves, and puts the caller's text back afterwards.
+class TableProgress {
+public:
+    explicit TableProgress(Session& session);
+    ~TableProgress();
+    TableProgress(const TableProgress&) = delete;
+    TableProgress& operator=(const TableProgress&) = delete;
+
+    BlockProgress Callback();
+
+private:
+    Session& session_;
+    std::string base_;
+};
 // Uploads block by block, 200 ms apart; the first failed block ends it (-1).
 int WriteTableBlocks(Instrument& gc, const Request& request, const CalibrationTable& values,
                      int bytesPerValue, const BlockProgress& progress = {});
