@@ -115,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LinkDroppedInTableUpload", kSsl, Entry({inlet_task::kPressure}), ErrorStatusText(1),
                     std::nullopt, DropLinkInFittedUpload},
         FailureCase{"EscapeInAWait", kSsl, CalibrateInletPressure, "", InletChannel::Pressure, EscapeAfterAMinute},
+        // Each adjustment jumps past the flow asked: the offset would move for ever.
+        FailureCase{"SplitValveThatNeverSettles",
+                    With(R"("splitValve": {"offset": 950000, "ideal": 1000000, "flowPerOffset": 0.01})"),
+                    CalibrateInletSplit,
+                    "The split valve offset did not bring the split flow into range after 100 adjustments on Front Inj",
+                    InletChannel::Split},
         FailureCase{"ManifoldOutOfRange", With(R"("manifold": {"temperature": 52})"), CalibrateInletPurge,
                     "Manifold temperature out of range (min 10C max 50C : ", InletChannel::Purge}),
     [](const auto& info) { return std::string(info.param.name); });

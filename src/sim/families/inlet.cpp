@@ -38,6 +38,9 @@ struct InletSpec {
     double generalLeak = 0.2;  // kPa/min of the sealed inlet
     double valveOffset = 1'000'000;
     double idealValveOffset = 1'000'000;
+    // Split flow per unit of valve offset; a touchy valve jumps past the
+    // flow asked at every adjustment.
+    double flowPerValveOffset = kFlowPerValveOffset;
     double lowRestrictor = 1.2;    // kPa with the make-up gas in and the saver valve closed
     double highRestrictor = 16.0;  // kPa more with the valve open
     double loopStep = 5.0;         // kPa the sampling loop adds when the valve switches
@@ -146,7 +149,7 @@ private:
         double splitTarget = 0.0;
         if (around.splitOut && pressurised) {
             const double valve =
-                (static_cast<double>(valveOffset_.Value()) - spec_.idealValveOffset) * kFlowPerValveOffset;
+                (static_cast<double>(valveOffset_.Value()) - spec_.idealValveOffset) * spec_.flowPerValveOffset;
             splitTarget = split_.On() ? std::max(0.0, split_.Target() + valve) : split_.Leak();
         }
         if (around.splitOut && split_.On() && carrierCreeps)
@@ -219,9 +222,10 @@ std::unique_ptr<SimModule> Create(const ModuleSetup& setup, const JsonReader& r)
     spec.purge.leak = leaks.Number("purge", 0.0, 0.0, 1000.0);
 
     const JsonReader valve = r.Child("splitValve");
-    valve.AllowOnly({"offset", "ideal"});
+    valve.AllowOnly({"offset", "ideal", "flowPerOffset"});
     spec.valveOffset = valve.Integer("offset", 1'000'000, 0, 2'000'000);
     spec.idealValveOffset = valve.Integer("ideal", static_cast<int>(spec.valveOffset), 0, 2'000'000);
+    spec.flowPerValveOffset = valve.Number("flowPerOffset", kFlowPerValveOffset, 0.0, 1.0);
 
     const JsonReader restrictors = r.Child("restrictors");
     restrictors.AllowOnly({"low", "high"});
