@@ -11,10 +11,10 @@
 #include "core/session.h"
 #include "inlets/default_tables.h"
 #include "inlets/gas_table_source.h"
-#include "procedures/steps.h"
-#include "procedures/table_swap.h"
 #include "inlets/ptv_liner.h"
 #include "inlets/validation.h"
+#include "procedures/steps.h"
+#include "procedures/table_swap.h"
 #include "workbook/gas_tables.h"
 
 namespace benchcal {
@@ -58,8 +58,7 @@ struct FitStep {
 // Manifold, fit, CF and upload; restores the saved table on any failure.
 bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
     double manifold = 0;
-    if (!CheckManifold(run, C::Manifold, fit.manifoldMax, IsGsv(run), manifold))
-        return false;
+    if (!CheckManifold(run, C::Manifold, fit.manifoldMax, IsGsv(run), manifold)) return false;
     run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
     run.book.ReadTab(fit.sheet);
     const float cf = run.book.ReadCorrelationFactor(fit.sheet);
@@ -71,17 +70,15 @@ bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
 }
 
 // The wait of one point or start of a calibration on the module's channel.
-SettleResult WaitCalibrating(InletRun& run, C channel, const std::string& what, double setpoint,
-                             Stability stability) {
+SettleResult WaitCalibrating(InletRun& run, C channel, const std::string& what, double setpoint, Stability stability) {
     const bool pressure = channel == C::Pressure;
     const std::string unit = pressure ? "kPa" : "ml/min";
     const std::string act = std::string(pressure ? " Press.:" : " Flow:");
-    return WaitModule(run, channel, stability,
-                      ProgressText("Calibrating " + what + " @" + Str(setpoint) + unit + " - Act. " +
-                                       run.profile.word + act,
-                                   " " + unit + " -"),
-                      "Timeout waiting " + std::string(pressure ? "pressure" : what) + " stability on " +
-                          PositionText(run.side));
+    return WaitModule(
+        run, channel, stability,
+        ProgressText("Calibrating " + what + " @" + Str(setpoint) + unit + " - Act. " + run.profile.word + act,
+                     " " + unit + " -"),
+        "Timeout waiting " + std::string(pressure ? "pressure" : what) + " stability on " + PositionText(run.side));
 }
 
 // --- Pressure -------------------------------------------------------------
@@ -95,74 +92,61 @@ bool PressurePrelude(InletRun& run, const SheetPoints& points) {
     s.StatusText = "Waiting Pressure stability of the module.....";
     const double startTarget = IsGsv(run) ? 200 : 300;
     const bool started =
-        IsGsv(run) ? Apply(run, {On(C::Split), Set(C::Split, 100), Set(C::Pressure, 200), On(C::Pressure),
-                                 ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)})
-                   : Apply(run, {On(C::Split), Set(C::Split, 100), On(C::Purge), Set(C::Purge, 10),
-                                 Set(C::Pressure, 300), On(C::Pressure), ParamA(C::Pressure, 0),
-                                 ParamB(C::Pressure, 1)});
-    if (!started)
-        return false;
+        IsGsv(run)
+            ? Apply(run, {On(C::Split), Set(C::Split, 100), Set(C::Pressure, 200), On(C::Pressure),
+                          ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)})
+            : Apply(run, {On(C::Split), Set(C::Split, 100), On(C::Purge), Set(C::Purge, 10), Set(C::Pressure, 300),
+                          On(C::Pressure), ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)});
+    if (!started) return false;
     s.StatusText = "Waiting pressure stability of the module.";
     const SettleResult settled = WaitCalibrating(run, C::Pressure, "Pressure", startTarget, start);
-    if (!settled.settled())
-        return false;
+    if (!settled.settled()) return false;
     if (settled.value < kMinWorkingPressure) {
         s.StatusText = "Please check inlet pressure on " + std::string(run.profile.word) + " " +
                        PositionText(run.side) + ". Pressure is too low.";
         return false;
     }
-    if (!SwitchJig(run, kCarrierClosed))
-        return false;
+    if (!SwitchJig(run, kCarrierClosed)) return false;
     if (IsGsv(run)) {
         // The sampling valve's volume empties through the split.
-        if (!Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 1000)}))
-            return false;
+        if (!Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 1000)})) return false;
         WaitMs(s, kZeroPauseMs);
         const SettleResult emptied =
             WaitModule(run, C::Pressure, start, ProgressText("Waiting empting valve - Act. GSV Press.:", " kPa -"),
                        "Timeout waiting pressure stability on " + PositionText(run.side));
-        if (!emptied.settled())
-            return false;
+        if (!emptied.settled()) return false;
     } else {
         WaitMs(s, kZeroPauseMs);
     }
-    if (CheckPressureZero(s, run.ports) != 0)
-        return false;
-    if (!SwitchJig(run, kCarrierOpen))
-        return false;
+    if (CheckPressureZero(s, run.ports) != 0) return false;
+    if (!SwitchJig(run, kCarrierOpen)) return false;
     const bool atFirst = IsGsv(run) ? Apply(run, {Set(C::Split, 100), On(C::Pressure), Set(C::Pressure, first)})
                                     : Write(run, Set(C::Pressure, first));
-    if (!atFirst || !WaitCalibrating(run, C::Pressure, "Pressure", first, start).settled())
-        return false;
+    if (!atFirst || !WaitCalibrating(run, C::Pressure, "Pressure", first, start).settled()) return false;
     return IsGsv(run) || Write(run, Set(C::Split, 10));
 }
 
 int PressureSteps(InletRun& run, TableSwap& table) {
-    if (!table.Begin())
-        return -1;
-    if (!SwitchJig(run, IsGsv(run) ? kGsvToExhaust : kInletToExhaust))
-        return -1;
+    if (!table.Begin()) return -1;
+    if (!SwitchJig(run, IsGsv(run) ? kGsvToExhaust : kInletToExhaust)) return -1;
     const SheetPoints points = ReadSetpoints(run, inlet_sheet::kPressure);
-    if (points.count == 0 || !PressurePrelude(run, points))
-        return -1;
+    if (points.count == 0 || !PressurePrelude(run, points)) return -1;
     for (int i = 0; i < points.count; ++i) {
         const double sp = points.setpoints[i];
-        if (IsGsv(run) && !Write(run, Set(C::Split, 25)))
-            return -1;
+        if (IsGsv(run) && !Write(run, Set(C::Split, 25))) return -1;
         if (!Write(run, Set(C::Pressure, sp)) ||
             !WaitCalibrating(run, C::Pressure, "Pressure", sp, {15, 0.5, 180}).settled())
             return -1;
         double reference = 0;
-        if (!ReadMeter(run, kPressureMeter, reference))
-            return -1;
+        if (!ReadMeter(run, kPressureMeter, reference)) return -1;
         run.book.MeasuredValues[i] = static_cast<float>(reference);
     }
     const FitStep fit{inlet_sheet::kPressure, run.profile.manifoldMax[0], " Press. CF is out of limits (<0.999):", ""};
-    if (!FitAndUpload(run, table, fit))
-        return -1;
-    const bool left = IsGsv(run) ? Apply(run, {Set(C::Pressure, 50), On(C::Split), Set(C::Split, 100)})
-                                 : Apply(run, {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), On(C::Purge),
-                                               Set(C::Purge, 10)});
+    if (!FitAndUpload(run, table, fit)) return -1;
+    const bool left =
+        IsGsv(run)
+            ? Apply(run, {Set(C::Pressure, 50), On(C::Split), Set(C::Split, 100)})
+            : Apply(run, {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), On(C::Purge), Set(C::Purge, 10)});
     return left ? 0 : -1;
 }
 
@@ -174,9 +158,9 @@ struct FlowPlan {
     const char* what;    // "Split Flow"
     const char* cfWord;  // "Split"
     JigChange jig;
-    Writes start;        // kFirstSetpoint: the first set-point
+    Writes start;  // kFirstSetpoint: the first set-point
     double startTolerance;
-    Writes afterStart;   // before the outlet goes to the flow meter
+    Writes afterStart;  // before the outlet goes to the flow meter
     double pointTolerance;
     bool adjustValve;
     bool gsvPointPressure;  // pressure 10 kPa for three points, then 50
@@ -186,23 +170,51 @@ struct FlowPlan {
 
 FlowPlan SplitPlan(const InletRun& run) {
     if (IsGsv(run))
-        return {C::Split, inlet_sheet::kGsvSplit, "Split Flow", "Split", kGsvToExhaust,
-                {Set(C::Pressure, 10), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint),
-                 ParamA(C::Split, 0), ParamB(C::Split, 1)},
-                2, {}, 0.2, true, true, {Set(C::Pressure, 10), Set(C::Split, 20)}, run.profile.manifoldMax[1]};
-    return {C::Split, inlet_sheet::kSplit, "Split Flow", "Split", kInletToExhaust,
-            {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint), On(C::Purge),
-             Set(C::Purge, 20), ParamA(C::Split, 0), ParamB(C::Split, 1)},
-            2, {Off(C::Purge)}, 0.2, true, false,
-            {Set(C::Pressure, 10), On(C::Purge), Set(C::Purge, 5), Set(C::Split, 20)}, run.profile.manifoldMax[1]};
+        return {.channel = C::Split,
+                .sheet = inlet_sheet::kGsvSplit,
+                .what = "Split Flow",
+                .cfWord = "Split",
+                .jig = kGsvToExhaust,
+                .start = {Set(C::Pressure, 10), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint),
+                          ParamA(C::Split, 0), ParamB(C::Split, 1)},
+                .startTolerance = 2,
+                .afterStart = {},
+                .pointTolerance = 0.2,
+                .adjustValve = true,
+                .gsvPointPressure = true,
+                .finish = {Set(C::Pressure, 10), Set(C::Split, 20)},
+                .manifoldMax = run.profile.manifoldMax[1]};
+    return {.channel = C::Split,
+            .sheet = inlet_sheet::kSplit,
+            .what = "Split Flow",
+            .cfWord = "Split",
+            .jig = kInletToExhaust,
+            .start = {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, kFirstSetpoint), On(C::Purge),
+                      Set(C::Purge, 20), ParamA(C::Split, 0), ParamB(C::Split, 1)},
+            .startTolerance = 2,
+            .afterStart = {Off(C::Purge)},
+            .pointTolerance = 0.2,
+            .adjustValve = true,
+            .gsvPointPressure = false,
+            .finish = {Set(C::Pressure, 10), On(C::Purge), Set(C::Purge, 5), Set(C::Split, 20)},
+            .manifoldMax = run.profile.manifoldMax[1]};
 }
 
 FlowPlan PurgePlan(const InletRun& run) {
-    return {C::Purge, inlet_sheet::kPurge, "Purge Flow", "Purge", kInletToExhaust,
-            {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 50), On(C::Purge),
-             Set(C::Purge, kFirstSetpoint), ParamA(C::Purge, 0), ParamB(C::Purge, 1)},
-            1, {Off(C::Split)}, 0.3, false, false,
-            {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), Set(C::Purge, 5)}, run.profile.manifoldMax[2]};
+    return {.channel = C::Purge,
+            .sheet = inlet_sheet::kPurge,
+            .what = "Purge Flow",
+            .cfWord = "Purge",
+            .jig = kInletToExhaust,
+            .start = {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 50), On(C::Purge),
+                      Set(C::Purge, kFirstSetpoint), ParamA(C::Purge, 0), ParamB(C::Purge, 1)},
+            .startTolerance = 1,
+            .afterStart = {Off(C::Split)},
+            .pointTolerance = 0.3,
+            .adjustValve = false,
+            .gsvPointPressure = false,
+            .finish = {Set(C::Pressure, 10), On(C::Split), Set(C::Split, 20), Set(C::Purge, 5)},
+            .manifoldMax = run.profile.manifoldMax[2]};
 }
 
 enum class PointResult { Measured, Repeat, Failed };
@@ -216,11 +228,11 @@ PointResult AdjustValveOffset(InletRun& run, double flow, double setpoint) {
         return PointResult::Failed;
     }
     const ValveOffsetStep step = NextSplitValveOffset(offset, flow, setpoint);
-    if (!step.adjust)
-        return PointResult::Measured;
+    if (!step.adjust) return PointResult::Measured;
     if (step.offset == offset) {
-        run.session.StatusText = "The split valve offset reached its limit and the split flow is still out of range on " +
-                                 PositionText(run.side);
+        run.session.StatusText =
+            "The split valve offset reached its limit and the split flow is still out of range on " +
+            PositionText(run.side);
         return PointResult::Failed;
     }
     if (WriteSplitValveOffset(run.gc, run.profile.family, run.side, step.offset) != 0) {
@@ -231,18 +243,15 @@ PointResult AdjustValveOffset(InletRun& run, double flow, double setpoint) {
 }
 
 PointResult MeasureFlowPoint(InletRun& run, const FlowPlan& plan, int i, double sp) {
-    if (plan.gsvPointPressure && !Write(run, Set(C::Pressure, i < 3 ? 10 : 50)))
-        return PointResult::Failed;
+    if (plan.gsvPointPressure && !Write(run, Set(C::Pressure, i < 3 ? 10 : 50))) return PointResult::Failed;
     if (!Write(run, Set(plan.channel, sp)) ||
         !WaitCalibrating(run, plan.channel, plan.what, sp, {15, plan.pointTolerance, 180}).settled())
         return PointResult::Failed;
     double flow = 0;
-    if (!ReadMeter(run, kAveragedFlowMeter, flow))
-        return PointResult::Failed;
+    if (!ReadMeter(run, kAveragedFlowMeter, flow)) return PointResult::Failed;
     if (i == 0 && plan.adjustValve) {
         const PointResult adjusted = AdjustValveOffset(run, flow, sp);
-        if (adjusted != PointResult::Measured)
-            return adjusted;
+        if (adjusted != PointResult::Measured) return adjusted;
     }
     run.book.MeasuredValues[i] = static_cast<float>(flow);
     return PointResult::Measured;
@@ -250,17 +259,13 @@ PointResult MeasureFlowPoint(InletRun& run, const FlowPlan& plan, int i, double 
 
 int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
     Session& s = run.session;
-    if (!table.Begin())
-        return -1;
-    if (!SwitchJig(run, plan.jig))
-        return -1;
+    if (!table.Begin()) return -1;
+    if (!SwitchJig(run, plan.jig)) return -1;
     const SheetPoints points = ReadSetpoints(run, plan.sheet);
-    if (points.count == 0)
-        return -1;
+    if (points.count == 0) return -1;
     const double first = points.setpoints[0];
     s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.....";
-    if (!Apply(run, plan.start, first))
-        return -1;
+    if (!Apply(run, plan.start, first)) return -1;
     s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.";
     if (!WaitCalibrating(run, plan.channel, plan.what, first, {10, plan.startTolerance, 180}).settled() ||
         !Apply(run, plan.afterStart) || !SwitchJig(run, kOutletsToFlowMeter))
@@ -272,13 +277,11 @@ int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
         if (result == PointResult::Repeat)
             s.StatusText = "The split valve offset did not bring the split flow into range after " +
                            std::to_string(kMaxValveOffsetRounds) + " adjustments on " + PositionText(run.side);
-        if (result != PointResult::Measured)
-            return -1;
+        if (result != PointResult::Measured) return -1;
     }
     const FitStep fit{plan.sheet, plan.manifoldMax, " " + std::string(plan.cfWord) + " CF is out of limits (<0.999):",
                       "  may be the outlet tube is not connected"};
-    if (!FitAndUpload(run, table, fit))
-        return -1;
+    if (!FitAndUpload(run, table, fit)) return -1;
     return Apply(run, plan.finish) && SwitchJig(run, kOutletsToExhaust) ? 0 : -1;
 }
 
@@ -289,8 +292,7 @@ bool SaveCalibrationFile(InletRun& run) {
     serials.inlet = run.record.SerialNumber;
     const int saved = run.book.SaveCalibrationTableFile(workbook::tbl::InletP, serials);
     run.book.Unload();
-    if (saved == 0)
-        return true;
+    if (saved == 0) return true;
     run.session.StatusText = "Unable to write calibration excel file: " + run.record.SerialNumber + ".xls";
     return false;
 }
@@ -301,17 +303,14 @@ bool CorrelationAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1
 
 ValveOffsetStep NextSplitValveOffset(double offset, double flow, double setpoint) {
     ValveOffsetStep step;
-    if (flow > 1 && flow <= setpoint)
-        return step;
+    if (flow > 1 && flow <= setpoint) return step;
     step.adjust = true;
     if (flow < 1.5) {
         step.offset = offset + 100000;
     } else {
         double g = Int(flow - setpoint);
-        if (g == 0)
-            g = 1;
-        if (g > 20)
-            g = 20;
+        if (g == 0) g = 1;
+        if (g > 20) g = 20;
         step.offset = offset - 10000 * g;
     }
     step.offset = std::clamp(step.offset, 0.0, kValveOffsetMax);
@@ -345,43 +344,31 @@ void CalibrateInlet(InletRun& run) {
     const bool purge = task[kPurge] && run.profile.hasPurge;
     const bool anyCalibration = task[kPressure] || task[kSplit] || purge;
     const bool gasTasks = task[kLeakCheck] || anyCalibration || task[kLinearityReport];
-    if (gasTasks && !AskPreparation(run))
-        return;
+    if (gasTasks && !AskPreparation(run)) return;
     if (run.profile.kind == inlet_kind::kHeSaver) {
         if (WriteHeSaverValve(run.gc, run.side, 0) != 0) {
             SetErrorStatus(s, 1);
             return;
         }
-        if (!task[kLeakCheck])
-            run.record.RestrictorLow = run.record.RestrictorHigh = 0;
+        if (!task[kLeakCheck]) run.record.RestrictorLow = run.record.RestrictorHigh = 0;
     }
     if (IsGsv(run) && task[kPressure] && task[kSplit] && task[kVerifyTemperature] && task[kLeakCheck] &&
         task[kLinearityReport]) {
         WorkbookLinearTables tables(run.book);
-        if (UploadInletDefaultTables(run.gc, run.profile.kind, run.side, tables) != 0)
-            return;
+        if (UploadInletDefaultTables(run.gc, run.profile.kind, run.side, tables) != 0) return;
     }
-    if (task[kVerifyTemperature] && VerifyTemperatureControl(run) != 0)
-        return;
-    if (task[kLeakCheck] && CheckValvesLeak(run) != 0)
-        return;
-    if ((task[kSplit] || purge) && CheckFlowZero(s, run.ports) != 0)
-        return;
-    if (task[kPressure] && CalibrateInletPressure(run) != 0)
-        return;
-    if (task[kSplit] && CalibrateInletSplit(run) != 0)
-        return;
-    if (purge && CalibrateInletPurge(run) != 0)
-        return;
-    if (anyCalibration && !SaveCalibrationFile(run))
-        return;
+    if (task[kVerifyTemperature] && VerifyTemperatureControl(run) != 0) return;
+    if (task[kLeakCheck] && CheckValvesLeak(run) != 0) return;
+    if ((task[kSplit] || purge) && CheckFlowZero(s, run.ports) != 0) return;
+    if (task[kPressure] && CalibrateInletPressure(run) != 0) return;
+    if (task[kSplit] && CalibrateInletSplit(run) != 0) return;
+    if (purge && CalibrateInletPurge(run) != 0) return;
+    if (anyCalibration && !SaveCalibrationFile(run)) return;
     // The liner calibration's result goes into the report: with the
     // linearity check it runs inside the report step, otherwise on its own.
     const bool liner = run.profile.kind == inlet_kind::kPtv && task[kTemperatureCalibration] && s.UseFactoryMeters;
-    if (liner && !task[kLinearityReport] && CalibratePtvLinerTemperature(run) != 0)
-        return;
-    if (task[kLinearityReport] &&
-        CheckLinearityAndReport(run, liner ? CalibratePtvLinerTemperature : nullptr) != 0)
+    if (liner && !task[kLinearityReport] && CalibratePtvLinerTemperature(run) != 0) return;
+    if (task[kLinearityReport] && CheckLinearityAndReport(run, liner ? CalibratePtvLinerTemperature : nullptr) != 0)
         return;
     SetErrorStatus(s, 10);
 }

@@ -40,8 +40,8 @@ int RestrictorSteps(InletRun& run) {
         return -1;
     }
     if (!Apply(run, {Off(C::Split), Off(C::Purge), Off(C::Pressure), Off(C::Pressure)}) ||
-        !SwitchJig(run, {0, Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust})}) || !Write(run, Set(C::HeSaverValve, 0)) ||
-        !SwitchJig(run, {Valves({valve::kMakeupIn}), 0}))
+        !SwitchJig(run, {0, Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust})}) ||
+        !Write(run, Set(C::HeSaverValve, 0)) || !SwitchJig(run, {Valves({valve::kMakeupIn}), 0}))
         return -1;
     double p = 0;
     if (!Watch(run, 180, MeterReader(run, kPressureMeter),
@@ -89,7 +89,8 @@ int SamplingValveSteps(InletRun& run) {
         return 0;
     const Progress flowText = ProgressText("Actual GSV Purge Flow:", " ml/min -");
     const std::string flowTimeout = "Timeout waiting purge flow stability on " + pos;
-    if (!SwitchJig(run, {Valves({valve::kPurgeOut, valve::kFlowMeter}), Valves({valve::kSplitOut, valve::kExhaust})}) || !Write(run, On(C::Purge)))
+    if (!SwitchJig(run, {Valves({valve::kPurgeOut, valve::kFlowMeter}), Valves({valve::kSplitOut, valve::kExhaust})}) ||
+        !Write(run, On(C::Purge)))
         return -1;
     const SettleResult open = WaitMeter(run, kFlowMeter, {10, 0.5, 60}, flowText, flowTimeout);
     if (!open.settled())
@@ -104,7 +105,8 @@ int SamplingValveSteps(InletRun& run) {
     if (!sampling.settled())
         return -1;
     if (sampling.value > 2) {
-        s.StatusText = "Purge flow of the valve is wrong, it should go to zero when in sampling on: " + pos + " modules";
+        s.StatusText =
+            "Purge flow of the valve is wrong, it should go to zero when in sampling on: " + pos + " modules";
         return -1;
     }
     return 0;
@@ -131,7 +133,9 @@ std::string HighRestrictorProblem(double kPa) {
 bool SamplingLoopWorks(double rise) { return rise >= 3.5; }
 
 int TestHeSaverRestrictors(InletRun& run) {
-    if (!SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}), Valves({valve::kCarrierIn, valve::kHydrogenIn, valve::kAirIn, valve::kMakeupIn, valve::kFlowMeter})}))
+    if (!SwitchJig(
+            run, {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}),
+                  Valves({valve::kCarrierIn, valve::kHydrogenIn, valve::kAirIn, valve::kMakeupIn, valve::kFlowMeter})}))
         return -1;
     const int result = run.session.UseFactoryMeters ? RestrictorSteps(run) : 0;
     // The outlets open again whatever the test found; a failure here must
@@ -148,7 +152,9 @@ int TestHeSaverRestrictors(InletRun& run) {
 int TestGsvSamplingValve(InletRun& run) {
     if (SamplingValveSteps(run) != 0)
         return -1;
-    return SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}), Valves({valve::kFlowMeter})}) && Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 300)})
+    return SwitchJig(run,
+                     {Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust}), Valves({valve::kFlowMeter})}) &&
+                   Apply(run, {Off(C::Pressure), On(C::Split), Set(C::Split, 300)})
                ? 0
                : -1;
 }

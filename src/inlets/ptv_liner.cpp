@@ -28,8 +28,10 @@ struct SensorSettings {
 };
 
 bool ReadSettings(InletRun& run, SensorSettings& settings) {
-    if (ReadSensorGain(run.gc, run.side, settings.gain) == 0 && ReadSensorOffset(run.gc, run.side, settings.offset) == 0 &&
-        InletRead(run.gc, InletFamily::Ptv, ChannelOp::ReadHeaterOffset, C::Heater, run.side, settings.heaterOffset) == 0)
+    if (ReadSensorGain(run.gc, run.side, settings.gain) == 0 &&
+        ReadSensorOffset(run.gc, run.side, settings.offset) == 0 &&
+        InletRead(run.gc, InletFamily::Ptv, ChannelOp::ReadHeaterOffset, C::Heater, run.side, settings.heaterOffset) ==
+            0)
         return true;
     SetErrorStatus(run.session, 1);
     return false;
@@ -85,7 +87,8 @@ bool ReferenceClose(InletRun& run, double setpoint, double reference) {
 int LinerSteps(InletRun& run) {
     Session& s = run.session;
     s.StatusText = "Preparing for PTV Temperature calibration...";
-    if (!SwitchJig(run, {0, Valves({valve::kCarrierIn, valve::kHydrogenIn, valve::kAirIn, valve::kMakeupIn, valve::kFlowMeter})}))
+    if (!SwitchJig(run, {0, Valves({valve::kCarrierIn, valve::kHydrogenIn, valve::kAirIn, valve::kMakeupIn,
+                                    valve::kFlowMeter})}))
         return -1;
     const Message prepare{"Please insert into the PTV the Thermocouple\rliner attached to external Temperature\r"
                           "meter instead of the original liner.\r\rPlease press OK when ready.",

@@ -1,7 +1,6 @@
 #include "inlets/validation.h"
 
 #include <QDate>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,8 +8,8 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "inlets/kind_tests.h"
 #include "inlets/inlet_report_request.h"
+#include "inlets/kind_tests.h"
 #include "procedures/steps.h"
 #include "workbook/gas_tables.h"
 
@@ -24,8 +23,8 @@ namespace valve = jig_valve;
 using C = InletChannel;
 using Section = workbook::InletReportRecord::Section;
 
-constexpr double kValveLeakLimit = 0.1;     // ml/min over the baseline
-constexpr double kDecayLeakLimit = 3;       // kPa in 30 s
+constexpr double kValveLeakLimit = 0.1;  // ml/min over the baseline
+constexpr double kDecayLeakLimit = 3;    // kPa in 30 s
 constexpr int kValveReadings = 10;
 
 bool Is(const InletRun& run, int kind) { return run.profile.kind == kind; }
@@ -38,16 +37,13 @@ std::string Word(const InletRun& run) { return run.profile.word; }
 
 bool HeaterRegulates(InletRun& run, double setpoint, double low, double high) {
     Session& s = run.session;
-    if (!Apply(run, {Set(C::Heater, setpoint), On(C::Heater)}))
-        return false;
+    if (!Apply(run, {Set(C::Heater, setpoint), On(C::Heater)})) return false;
     s.StatusText = "Waiting temperature stability of the module.";
     const SettleResult settled =
         WaitModule(run, C::Heater, {15, 1, 180}, ProgressText("Act. " + Word(run) + " temp.:", "\u00BAC -"),
                    "Timeout waiting temperature stability on " + Pos(run) + " modules");
-    if (!settled.settled())
-        return false;
-    if (settled.value >= low && settled.value <= high)
-        return true;
+    if (!settled.settled()) return false;
+    if (settled.value >= low && settled.value <= high) return true;
     s.StatusText = "The temperature control of " + Word(run) + " " + Pos(run) + " is not regulating.";
     return false;
 }
@@ -57,14 +53,11 @@ bool HeaterRegulates(InletRun& run, double setpoint, double low, double high) {
 bool PressurisedForLeakCheck(InletRun& run) {
     Session& s = run.session;
     if (Is(run, inlet_kind::kHeSaver)) {
-        if (!Write(run, Set(C::HeSaverValve, 0)) || !SwitchJig(run, {0, Valves({valve::kMakeupIn})}))
-            return false;
+        if (!Write(run, Set(C::HeSaverValve, 0)) || !SwitchJig(run, {0, Valves({valve::kMakeupIn})})) return false;
     } else if (Is(run, inlet_kind::kGsv)) {
-        if (!Apply(run, {Set(C::HeSaverValve, 0), On(C::Purge)}))
-            return false;
+        if (!Apply(run, {Set(C::HeSaverValve, 0), On(C::Purge)})) return false;
     }
-    if (!SwitchJig(run, kInletToExhaust))
-        return false;
+    if (!SwitchJig(run, kInletToExhaust)) return false;
     s.StatusText = "Waiting Pressure stability of the module.....";
     const double split = run.profile.leakStartSplit;
     const bool started =
@@ -73,24 +66,20 @@ bool PressurisedForLeakCheck(InletRun& run) {
                           ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)})
             : Apply(run, {On(C::Split), Set(C::Split, split), On(C::Purge), Set(C::Purge, 5), Set(C::Pressure, 300),
                           On(C::Pressure), ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)});
-    if (!started)
-        return false;
+    if (!started) return false;
     s.StatusText = "Waiting pressure stability of the module.";
     const Progress actual = ProgressText("Actual " + Word(run) + " Press.:", " kPa -");
     const std::string timeout = "Timeout waiting pressure stability on " + Pos(run);
     const SettleResult settled = WaitModule(run, C::Pressure, {10, 1, 120}, actual, timeout);
-    if (!settled.settled())
-        return false;
+    if (!settled.settled()) return false;
     if (settled.value < run.profile.leakMinPressure) {
         s.StatusText = "Please check inlet pressure on " + Word(run) + " " + Pos(run) + ". Pressure is too low.";
         return false;
     }
     if (Is(run, inlet_kind::kPtv)) {
-        if (!Write(run, Set(C::Pressure, 300)))
-            return false;
+        if (!Write(run, Set(C::Pressure, 300))) return false;
         s.StatusText = "Waiting pressure stability of the module.";
-        if (!WaitModule(run, C::Pressure, {10, 1, 120}, actual, timeout).settled())
-            return false;
+        if (!WaitModule(run, C::Pressure, {10, 1, 120}, actual, timeout).settled()) return false;
     }
     return true;
 }
@@ -98,10 +87,8 @@ bool PressurisedForLeakCheck(InletRun& run) {
 bool Sealed(InletRun& run) {
     const bool gsv = Is(run, inlet_kind::kGsv);
     const bool closed = gsv ? Apply(run, {Off(C::Split)}) : Apply(run, {Off(C::Purge), Off(C::Split)});
-    if (!closed || !SwitchJig(run, {0, Valves({valve::kCarrierIn})}) || !Write(run, Off(C::Pressure)))
-        return false;
-    if (!Is(run, inlet_kind::kPtv) && !Write(run, Set(C::Pressure, 999)))
-        return false;
+    if (!closed || !SwitchJig(run, {0, Valves({valve::kCarrierIn})}) || !Write(run, Off(C::Pressure))) return false;
+    if (!Is(run, inlet_kind::kPtv) && !Write(run, Set(C::Pressure, 999))) return false;
     return WaitModule(run, C::Pressure, {10, 1, gsv ? 120.0 : 180.0},
                       ProgressText("Actual " + Word(run) + " Press.:", " kPa -"),
                       "Timeout waiting pressure stability on " + Pos(run))
@@ -119,8 +106,7 @@ bool HoldsPressure(InletRun& run, JigChange change, double seconds, const std::s
     if (!ReadModuleActual(run, C::Pressure, p0) || !SwitchJig(run, change) ||
         !Watch(run, seconds, ModuleReader(run, C::Pressure), ProgressText(text, " kPa -"), p))
         return false;
-    if (std::fabs(p0 - p) <= limit)
-        return true;
+    if (std::fabs(p0 - p) <= limit) return true;
     run.session.StatusText = leakText + Pos(run) + " modules";
     return false;
 }
@@ -133,36 +119,38 @@ bool ValveHoldsFlow(InletRun& run, const std::string& what, double baseline) {
         double p = 0;
         if (run.session.EscPressed || !ReadModuleActual(run, C::Pressure, p) || !ReadMeter(run, kFlowMeter, flow))
             return false;
-        run.session.StatusText = what + " valve leak check - Flow:" + Str(flow) + "   Press.:" + Str(p) +
-                                 "  Cnt:" + Str(count);
+        run.session.StatusText =
+            what + " valve leak check - Flow:" + Str(flow) + "   Press.:" + Str(p) + "  Cnt:" + Str(count);
         WaitMs(run.session, 500);
     }
-    if (std::fabs(flow - baseline) <= kValveLeakLimit)
-        return true;
+    if (std::fabs(flow - baseline) <= kValveLeakLimit) return true;
     run.session.StatusText = "Leak found on " + what + " valve on " + Word(run) + " module " + Pos(run) + " modules";
     return false;
 }
 
 bool FlowValveChecks(InletRun& run) {
-    if (!SwitchJig(run, {Valves({valve::kFlowMeter, valve::kCarrierIn}), Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust})}) || !Apply(run, {On(C::Pressure), Set(C::Pressure, 999)}))
+    if (!SwitchJig(run, {Valves({valve::kFlowMeter, valve::kCarrierIn}),
+                         Valves({valve::kPurgeOut, valve::kSplitOut, valve::kExhaust})}) ||
+        !Apply(run, {On(C::Pressure), Set(C::Pressure, 999)}))
         return false;
     if (!WaitModule(run, C::Pressure, {10, 1, 120}, ProgressText("Actual " + Word(run) + " Press.:", " kPa -"),
                     "Timeout waiting pressure stability on " + Pos(run))
              .settled())
         return false;
     double baseline = 0;
-    if (!ReadMeter(run, kAveragedFlowMeter, baseline))
-        return false;
-    if (!SwitchJig(run, {Valves({valve::kSplitOut}), 0}) || !ValveHoldsFlow(run, "Split", baseline))
-        return false;
-    if (!SwitchJig(run, {Valves({valve::kPurgeOut}), Valves({valve::kSplitOut})}) || !ValveHoldsFlow(run, "Purge", baseline))
+    if (!ReadMeter(run, kAveragedFlowMeter, baseline)) return false;
+    if (!SwitchJig(run, {Valves({valve::kSplitOut}), 0}) || !ValveHoldsFlow(run, "Split", baseline)) return false;
+    if (!SwitchJig(run, {Valves({valve::kPurgeOut}), Valves({valve::kSplitOut})}) ||
+        !ValveHoldsFlow(run, "Purge", baseline))
         return false;
     if (!Apply(run, {Off(C::Pressure), On(C::Purge), On(C::Split), Set(C::Split, 500)}) ||
         !SwitchJig(run, {Valves({valve::kPurgeOut, valve::kSplitOut}), 0}))
         return false;
     WaitMs(run.session, 1000);
     double flow = 0;
-    const auto read = [&](double& p) { return ReadModuleActual(run, C::Pressure, p) && ReadMeter(run, kFlowMeter, flow); };
+    const auto read = [&](double& p) {
+        return ReadModuleActual(run, C::Pressure, p) && ReadMeter(run, kFlowMeter, flow);
+    };
     SettleSpec spec;
     spec.samples = 10;
     spec.tolerance = 1;
@@ -172,8 +160,7 @@ bool FlowValveChecks(InletRun& run) {
         return "Carrier valve leak check - Press.:" + Str(p) + "    Flow:" + Str(flow) + "   " + Str(seconds);
     };
     spec.timeoutText = "Timeout waiting pressure stability on " + Pos(run);
-    if (!WaitUntilStable(run.session, spec).settled())
-        return false;
+    if (!WaitUntilStable(run.session, spec).settled()) return false;
     if (std::fabs(flow - baseline) > kValveLeakLimit) {
         run.session.StatusText = "Leak found on Carrier valve on " + Word(run) + " module " + Pos(run) + " modules";
         return false;
@@ -196,10 +183,10 @@ bool PressureDecayChecks(InletRun& run) {
         return false;
     const unsigned outlets = gsv ? Valves({valve::kSplitOut}) : Valves({valve::kPurgeOut, valve::kSplitOut});
     const bool vented = gsv ? Apply(run, {Set(C::Split, 100), On(C::Split)}) : Apply(run, {On(C::Purge), On(C::Split)});
-    if (!vented || !SwitchJig(run, {outlets, 0}))
-        return false;
+    if (!vented || !SwitchJig(run, {outlets, 0})) return false;
     WaitMs(run.session, 1000);
-    if (!WaitModule(run, C::Pressure, {10, gsv ? 0.3 : 1.0, 180}, ProgressText("Actual " + Word(run) + " Press.:", " kPa -"),
+    if (!WaitModule(run, C::Pressure, {10, gsv ? 0.3 : 1.0, 180},
+                    ProgressText("Actual " + Word(run) + " Press.:", " kPa -"),
                     "Timeout waiting pressure stability on " + Pos(run))
              .settled())
         return false;
@@ -235,64 +222,64 @@ bool UsesFactor(const InletRun& run) { return !Is(run, inlet_kind::kGsv); }
 
 ValidationPlan PressureValidation(const InletRun& run) {
     const bool gsv = Is(run, inlet_kind::kGsv);
-    return {C::Pressure,
-            workbook::tbl::InletP,
-            &workbook::InletReportRecord::Pressure,
-            "Pressure",
-            gsv ? Writes{On(C::Split), Set(C::Split, 300), Set(C::Pressure, kFirstSetpoint), On(C::Pressure),
-                         ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)}
-                : Writes{On(C::Split), Set(C::Split, 300), On(C::Purge), Set(C::Purge, 5),
-                         Set(C::Pressure, kFirstSetpoint), On(C::Pressure), ParamA(C::Pressure, 0),
-                         ParamB(C::Pressure, 1)},
-            1,
-            "Actual " + Word(run) + " Press.:",
-            {Set(C::Split, gsv ? 25.0 : 10.0)},
-            false,
-            {},
-            0.3,
-            "kPa - Act. " + Word(run) + " Press.:",
-            false,
-            &kPressureMeter};
+    return {.channel = C::Pressure,
+            .sheet = workbook::tbl::InletP,
+            .section = &workbook::InletReportRecord::Pressure,
+            .what = "Pressure",
+            .start = gsv ? Writes{On(C::Split), Set(C::Split, 300), Set(C::Pressure, kFirstSetpoint), On(C::Pressure),
+                                  ParamA(C::Pressure, 0), ParamB(C::Pressure, 1)}
+                         : Writes{On(C::Split), Set(C::Split, 300), On(C::Purge), Set(C::Purge, 5),
+                                  Set(C::Pressure, kFirstSetpoint), On(C::Pressure), ParamA(C::Pressure, 0),
+                                  ParamB(C::Pressure, 1)},
+            .startTolerance = 1,
+            .startText = "Actual " + Word(run) + " Press.:",
+            .afterStart = {Set(C::Split, gsv ? 25.0 : 10.0)},
+            .throughFlowMeter = false,
+            .beforePoint = {},
+            .pointTolerance = 0.3,
+            .pointAct = "kPa - Act. " + Word(run) + " Press.:",
+            .gsvPointPressure = false,
+            .meter = &kPressureMeter};
 }
 
 ValidationPlan SplitValidation(const InletRun& run) {
     const bool gsv = Is(run, inlet_kind::kGsv);
-    return {C::Split,
-            run.profile.splitSheet,
-            &workbook::InletReportRecord::Split,
-            "Split Flow",
+    return {.channel = C::Split,
+            .sheet = run.profile.splitSheet,
+            .section = &workbook::InletReportRecord::Split,
+            .what = "Split Flow",
             // A GSV's purge channel drives its sampling valve: it stays as it is.
-            gsv ? Writes{Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200), ParamA(C::Split, 0.1),
-                         ParamB(C::Split, 1)}
-                : Writes{Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200), Off(C::Purge),
-                         ParamA(C::Split, 0.1), ParamB(C::Split, 1)},
-            5,
-            "Actual " + Word(run) + " Flow:",
-            {},
-            true,
-            {},
-            run.profile.splitValidationTolerance,
-            "ml/min - Act. " + Word(run) + " Flow:",
-            gsv,
-            &kAveragedFlowMeter};
+            .start = gsv ? Writes{Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200),
+                                  ParamA(C::Split, 0.1), ParamB(C::Split, 1)}
+                         : Writes{Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200),
+                                  Off(C::Purge), ParamA(C::Split, 0.1), ParamB(C::Split, 1)},
+            .startTolerance = 5,
+            .startText = "Actual " + Word(run) + " Flow:",
+            .afterStart = {},
+            .throughFlowMeter = true,
+            .beforePoint = {},
+            .pointTolerance = run.profile.splitValidationTolerance,
+            .pointAct = "ml/min - Act. " + Word(run) + " Flow:",
+            .gsvPointPressure = gsv,
+            .meter = &kAveragedFlowMeter};
 }
 
 ValidationPlan PurgeValidation(const InletRun& run) {
-    return {C::Purge,
-            workbook::tbl::PurgeFlow,
-            &workbook::InletReportRecord::Purge,
-            "Purge Flow",
-            {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200), On(C::Purge), Set(C::Purge, 10),
-             ParamA(C::Purge, 0.1), ParamB(C::Purge, 1)},
-            1,
-            "Actual Purge Flow:",
-            {},
-            true,
-            {Off(C::Split)},
-            run.profile.purgeValidationTolerance,
-            "ml/min - Act. Purge Flow:",
-            false,
-            &kAveragedFlowMeter};
+    return {.channel = C::Purge,
+            .sheet = workbook::tbl::PurgeFlow,
+            .section = &workbook::InletReportRecord::Purge,
+            .what = "Purge Flow",
+            .start = {Set(C::Pressure, 50), On(C::Pressure), On(C::Split), Set(C::Split, 200), On(C::Purge),
+                      Set(C::Purge, 10), ParamA(C::Purge, 0.1), ParamB(C::Purge, 1)},
+            .startTolerance = 1,
+            .startText = "Actual Purge Flow:",
+            .afterStart = {},
+            .throughFlowMeter = true,
+            .beforePoint = {Off(C::Split)},
+            .pointTolerance = run.profile.purgeValidationTolerance,
+            .pointAct = "ml/min - Act. Purge Flow:",
+            .gsvPointPressure = false,
+            .meter = &kAveragedFlowMeter};
 }
 
 bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
@@ -305,14 +292,13 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
     float fullScale = 0;
     run.book.ReadSetPointsTab(plan.sheet, setpoints, count, fullScale);
     count = std::min<int>(count, static_cast<int>(section.Set.size()));
-    if (count == 0 || !SwitchJig(run, kInletToExhaust))
-        return false;
+    if (count == 0 || !SwitchJig(run, kInletToExhaust)) return false;
     const bool pressure = plan.channel == C::Pressure;
     const std::string unit = pressure ? " kPa -" : " ml/min -";
-    const std::string timeout = "Timeout waiting " + std::string(pressure ? "pressure" : plan.what) + " stability on " + Pos(run);
+    const std::string timeout =
+        "Timeout waiting " + std::string(pressure ? "pressure" : plan.what) + " stability on " + Pos(run);
     s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.....";
-    if (!Apply(run, plan.start, setpoints[0]))
-        return false;
+    if (!Apply(run, plan.start, setpoints[0])) return false;
     s.StatusText = "Waiting " + std::string(pressure ? "pressure" : plan.what) + " stability of the module.";
     if (!WaitModule(run, plan.channel, {10, plan.startTolerance, 180}, ProgressText(plan.startText, unit), timeout)
              .settled() ||
@@ -321,16 +307,13 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
     const double factor = UsesFactor(run) ? s.SetpointFactor : 1.0;
     for (int i = 0; i < count; ++i) {
         const double sp = setpoints[i] * factor;
-        if (plan.gsvPointPressure && !Write(run, Set(C::Pressure, i < 2 ? 10 : 100)))
-            return false;
-        if (!Apply(run, plan.beforePoint) || !Write(run, Set(plan.channel, sp)))
-            return false;
+        if (plan.gsvPointPressure && !Write(run, Set(C::Pressure, i < 2 ? 10 : 100))) return false;
+        if (!Apply(run, plan.beforePoint) || !Write(run, Set(plan.channel, sp))) return false;
         const std::string lead = pressure ? "Testing Pressure stability @" : "Checking stability @";
         const SettleResult settled = WaitModule(run, plan.channel, {15, plan.pointTolerance, 180},
                                                 ProgressText(lead + Str(sp) + plan.pointAct, unit), timeout);
         double reference = 0;
-        if (!settled.settled() || !ReadMeter(run, *plan.meter, reference))
-            return false;
+        if (!settled.settled() || !ReadMeter(run, *plan.meter, reference)) return false;
         section.Set[i] = static_cast<float>(sp);
         section.Module[i] = static_cast<float>(settled.value);
         section.Meter[i] = static_cast<float>(reference);
@@ -345,8 +328,7 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
 bool AskPreparation(InletRun& run) {
     for (const PromptText& prompt : run.profile.preparation) {
         std::string text;
-        for (std::size_t i = 0; i < prompt.lines.size(); ++i)
-            text += (i ? "\r" : "") + std::string(prompt.lines[i]);
+        for (std::size_t i = 0; i < prompt.lines.size(); ++i) text += (i ? "\r" : "") + std::string(prompt.lines[i]);
         if (run.session.op.Ask({text, prompt.title, Buttons::OkCancel, Icon::Information}) != Reply::Ok) {
             run.session.StatusText = "Cancell pressed by the user.";
             return false;
@@ -358,37 +340,33 @@ bool AskPreparation(InletRun& run) {
 int VerifyTemperatureControl(InletRun& run) {
     if (run.session.UseFactoryMeters) {
         double unused = 0;
-        if (!ReadMeter(run, kPressureMeter, unused) || !ReadMeter(run, kFlowMeter, unused))
-            return -1;
+        if (!ReadMeter(run, kPressureMeter, unused) || !ReadMeter(run, kFlowMeter, unused)) return -1;
     }
-    if (!HeaterRegulates(run, 90, 70, 110) || !HeaterRegulates(run, 100, 80, 120))
-        return -1;
+    if (!HeaterRegulates(run, 90, 70, 110) || !HeaterRegulates(run, 100, 80, 120)) return -1;
     return Write(run, Set(C::Heater, 90)) ? 0 : -1;
 }
 
 int CheckValvesLeak(InletRun& run) {
-    if (!PressurisedForLeakCheck(run) || !Sealed(run))
+    if (!PressurisedForLeakCheck(run) || !Sealed(run)) return -1;
+    if (!HoldsPressure(run, {}, 90, "Testing general tightness - Act. " + Word(run) + " Press.:",
+                       run.profile.tightnessLimit, "Leak found on " + Word(run) + " module "))
         return -1;
-    if (!HoldsPressure(run, {}, 90, "Testing general tightness - Act. " + Word(run) + " Press.:", run.profile.tightnessLimit,
-                       "Leak found on " + Word(run) + " module "))
-        return -1;
-    if (!run.session.UseFactoryMeters)
-        return 0;
+    if (!run.session.UseFactoryMeters) return 0;
     switch (run.profile.kind) {
-    case inlet_kind::kHeSaver: return PressureDecayChecks(run) ? TestHeSaverRestrictors(run) : -1;
-    case inlet_kind::kGsv: return PressureDecayChecks(run) ? TestGsvSamplingValve(run) : -1;
-    default: return FlowValveChecks(run) ? 0 : -1;
+        case inlet_kind::kHeSaver:
+            return PressureDecayChecks(run) ? TestHeSaverRestrictors(run) : -1;
+        case inlet_kind::kGsv:
+            return PressureDecayChecks(run) ? TestGsvSamplingValve(run) : -1;
+        default:
+            return FlowValveChecks(run) ? 0 : -1;
     }
 }
 
 int CheckLinearityAndReport(InletRun& run, int (*beforeReport)(InletRun&)) {
     Session& s = run.session;
-    if (!ValidateChannel(run, PressureValidation(run)) || !ValidateChannel(run, SplitValidation(run)))
-        return -1;
-    if (run.profile.hasPurge && !ValidateChannel(run, PurgeValidation(run)))
-        return -1;
-    if (beforeReport != nullptr && beforeReport(run) != 0)
-        return -1;
+    if (!ValidateChannel(run, PressureValidation(run)) || !ValidateChannel(run, SplitValidation(run))) return -1;
+    if (run.profile.hasPurge && !ValidateChannel(run, PurgeValidation(run))) return -1;
+    if (beforeReport != nullptr && beforeReport(run) != 0) return -1;
     run.record.Date = FormatDate(QDate::currentDate(), "mmmm dd, yyyy");
     run.record.Operator = s.OperatorName;
     run.record.EndTime = static_cast<float>(s.clock.SecondsOfDay());
@@ -396,10 +374,8 @@ int CheckLinearityAndReport(InletRun& run, int (*beforeReport)(InletRun&)) {
 }
 
 void ValidateInlet(InletRun& run) {
-    if (Is(run, inlet_kind::kGsv) && !AskPreparation(run))
-        return;
-    if (VerifyTemperatureControl(run) != 0 || CheckValvesLeak(run) != 0 || CheckLinearityAndReport(run) != 0)
-        return;
+    if (Is(run, inlet_kind::kGsv) && !AskPreparation(run)) return;
+    if (VerifyTemperatureControl(run) != 0 || CheckValvesLeak(run) != 0 || CheckLinearityAndReport(run) != 0) return;
     SetErrorStatus(run.session, 10);
 }
 

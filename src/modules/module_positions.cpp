@@ -22,14 +22,14 @@ struct PositionInfo {
 constexpr const char* kModuleGeneral = "Please enter the serial number of the module.";
 
 constexpr std::array<PositionInfo, kModulePositions> kPositions{{
-    {ModulePosition::FrontDet, ModuleFamily::Detector, 0, "Front Det", "front-detector", "front-det", "Front detector Serial number",
-     "Please enter the serial number of the front detector module."},
-    {ModulePosition::BackDet, ModuleFamily::Detector, 1, "Back Det", "back-detector", "back-det", "Back detector Serial number",
-     "Please enter the serial number of the back detector module."},
-    {ModulePosition::FrontInj, ModuleFamily::Inlet, 0, "Front Inj", "front-inlet", "front-inj", "Front Injector Serial number",
-     "Please enter the serial number of the front injector module."},
-    {ModulePosition::BackInj, ModuleFamily::Inlet, 1, "Back Inj", "back-inlet", "back-inj", "Back Injector Serial number",
-     "Please enter the serial number of the back injector module."},
+    {ModulePosition::FrontDet, ModuleFamily::Detector, 0, "Front Det", "front-detector", "front-det",
+     "Front detector Serial number", "Please enter the serial number of the front detector module."},
+    {ModulePosition::BackDet, ModuleFamily::Detector, 1, "Back Det", "back-detector", "back-det",
+     "Back detector Serial number", "Please enter the serial number of the back detector module."},
+    {ModulePosition::FrontInj, ModuleFamily::Inlet, 0, "Front Inj", "front-inlet", "front-inj",
+     "Front Injector Serial number", "Please enter the serial number of the front injector module."},
+    {ModulePosition::BackInj, ModuleFamily::Inlet, 1, "Back Inj", "back-inlet", "back-inj",
+     "Back Injector Serial number", "Please enter the serial number of the back injector module."},
     {ModulePosition::AuxP1, ModuleFamily::AuxPressure, 0, "Aux Pressure (1)", "aux-pressure-1", "auxp1",
      "Aux Pressure module Serial number", kModuleGeneral},
     {ModulePosition::AuxP2, ModuleFamily::AuxPressure, 1, "Aux Pressure (2)", "aux-pressure-2", "auxp2",
@@ -38,7 +38,8 @@ constexpr std::array<PositionInfo, kModulePositions> kPositions{{
      "Aux Temperature module Serial number", kModuleGeneral},
     {ModulePosition::AuxT2, ModuleFamily::AuxTemperature, 1, "Aux Temperature (2)", "aux-temperature-2", "auxt2",
      "Aux Temperature module Serial number", kModuleGeneral},
-    {ModulePosition::Aoi, ModuleFamily::Aoi, 0, "AOI", "aoi", "aoi", "AOI (Analog Output) Serial number", kModuleGeneral},
+    {ModulePosition::Aoi, ModuleFamily::Aoi, 0, "AOI", "aoi", "aoi", "AOI (Analog Output) Serial number",
+     kModuleGeneral},
 }};
 
 const PositionInfo& Info(ModulePosition position) { return kPositions[static_cast<std::size_t>(position)]; }
@@ -70,18 +71,27 @@ struct KindEntry {
 };
 
 constexpr std::array<KindEntry, 7> kDetectorRules{{
-    {1, {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
-         BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {4, {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
-         BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {2, {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("N2 Make-Up Gas Calibration)"),
-         FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {3, {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("Helium Gas Calibration"), kBoxHidden, kBoxDesign, kBoxDesign}},
-    {5, {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"), kBoxHidden,
-         FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {7, {kBoxHidden, kBoxHidden, kBoxHidden, kBoxHidden, FactoryBoxCaption("A/D fitting Calibration"), kBoxFactoryDesign, kBoxDesign}},
-    {8, {kBoxFactoryDesign, BoxCaption("Gas 1 Calibration"), BoxCaption("Gas 2 Calibration"), BoxCaption("Gas 3 Calibration"), kBoxHidden,
-         kBoxDesign, kBoxDesign}},
+    {1,
+     {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
+      BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {4,
+     {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
+      BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {2,
+     {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("N2 Make-Up Gas Calibration)"),
+      FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {3,
+     {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("Helium Gas Calibration"), kBoxHidden, kBoxDesign,
+      kBoxDesign}},
+    {5,
+     {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"), kBoxHidden,
+      FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
+    {7,
+     {kBoxHidden, kBoxHidden, kBoxHidden, kBoxHidden, FactoryBoxCaption("A/D fitting Calibration"), kBoxFactoryDesign,
+      kBoxDesign}},
+    {8,
+     {kBoxFactoryDesign, BoxCaption("Gas 1 Calibration"), BoxCaption("Gas 2 Calibration"),
+      BoxCaption("Gas 3 Calibration"), kBoxHidden, kBoxDesign, kBoxDesign}},
 }};
 
 constexpr KindBoxRules kAuxPressureRules{kBoxDesign, BoxCaption("Pressure Channel 1"), BoxCaption("Pressure Channel 2"),

@@ -32,11 +32,13 @@ constexpr unsigned Valves(std::initializer_list<int> valves) {
 namespace jig_route {
 // An inlet's carrier in and every outlet open to the exhaust; the detector
 // gases and the flow meter closed.
-inline constexpr JigChange kInletToExhaust{Valves({jig_valve::kCarrierIn, jig_valve::kPurgeOut, jig_valve::kSplitOut, jig_valve::kExhaust}),
-                                           Valves({jig_valve::kHydrogenIn, jig_valve::kAirIn, jig_valve::kMakeupIn, jig_valve::kFlowMeter})};
+inline constexpr JigChange kInletToExhaust{
+    Valves({jig_valve::kCarrierIn, jig_valve::kPurgeOut, jig_valve::kSplitOut, jig_valve::kExhaust}),
+    Valves({jig_valve::kHydrogenIn, jig_valve::kAirIn, jig_valve::kMakeupIn, jig_valve::kFlowMeter})};
 // The same for a gas sampling valve, which has no purge outlet.
-inline constexpr JigChange kGsvToExhaust{Valves({jig_valve::kCarrierIn, jig_valve::kSplitOut, jig_valve::kExhaust}),
-                                         Valves({jig_valve::kHydrogenIn, jig_valve::kAirIn, jig_valve::kMakeupIn, jig_valve::kFlowMeter})};
+inline constexpr JigChange kGsvToExhaust{
+    Valves({jig_valve::kCarrierIn, jig_valve::kSplitOut, jig_valve::kExhaust}),
+    Valves({jig_valve::kHydrogenIn, jig_valve::kAirIn, jig_valve::kMakeupIn, jig_valve::kFlowMeter})};
 inline constexpr JigChange kOutletsToFlowMeter{Valves({jig_valve::kFlowMeter}), Valves({jig_valve::kExhaust})};
 inline constexpr JigChange kOutletsToExhaust{Valves({jig_valve::kExhaust}), Valves({jig_valve::kFlowMeter})};
 inline constexpr JigChange kCarrierClosed{0, Valves({jig_valve::kCarrierIn})};

@@ -20,9 +20,9 @@ int ReportFile::Deliver(const ReportRequest& request) {
         return -1;
     }
     passed_ = request.fill(*load.workbook);
-    const workbook::SaveOutcome saved =
-        workbook::SaveBookUnderSerial(*load.workbook, session_.ProgramFolder(),
-                                      QString::fromLatin1(kTestedModulesFolder), QString::fromStdString(request.serial));
+    const workbook::SaveOutcome saved = workbook::SaveBookUnderSerial(*load.workbook, session_.ProgramFolder(),
+                                                                      QString::fromLatin1(kTestedModulesFolder),
+                                                                      QString::fromStdString(request.serial));
     if (!saved.ok) {
         session_.op.Ask({ReportNotWrittenText(request.serial) + "\n" + saved.error.toStdString(), session_.TitleText,
                          Buttons::Ok, Icon::Critical});
