@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "modules/modules_available.h"
 #include "procedure_bench.h"
 #include "support/qt_app.h"
+#include "ui/frmModulesAvailable.h"
 #include "ui/frmReport.h"
 #include "ui/report_window_sink.h"
 
@@ -78,6 +81,44 @@ TEST(ModulesWindowCommands, NoHeaterOffsetForTheGasSamplingValve) {
     ASSERT_EQ(modules.State(ModulePosition::FrontInj).kind, inlet_kind::kGsv);
     EXPECT_TRUE(modules.Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
     EXPECT_FALSE(modules.OffsetMenu(1).enabled);
+}
+
+// A click delivered while a timer's callback lets events run (as the
+// keep-alive's transaction does) must not run its procedure inside that
+// callback: the timer could not fire again, and a status line it drives
+// would freeze for the whole run.
+TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTimerRunning) {
+    App();
+    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
+    ModuleProcedures procedures;
+    ReportWindowSink reports(b.session);
+    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
+    NoTables tables;
+    frmModulesAvailable window(b.session, *b.gc, procedures, tables);
+    b.clock.Advance(1000);  // the scan
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* report = qobject_cast<frmReport*>(QApplication::activeModalWidget()))
+            report->close();
+    });
+    closer.start(20);
+
+    std::vector<std::string> seen;
+    bool clicked = false;
+    const auto watcher = b.clock.StartTimer(1000, [&] {
+        const std::string status = window.findChild<QPlainTextEdit*>("StatusBar")->toPlainText().toStdString();
+        if (seen.empty() || seen.back() != status)
+            seen.push_back(status);
+        if (!std::exchange(clicked, true))
+            window.findChild<QPushButton*>("cmdInjValidate(0)")->click();
+    });
+    b.clock.Advance(2000);
+    EXPECT_EQ(b.session.StatusText, "Finished.");
+    // The watcher saw the steps go by, not just the text before the click.
+    EXPECT_GT(seen.size(), 5u);
+    EXPECT_NE(std::find_if(seen.begin(), seen.end(),
+                           [](const std::string& text) { return text.starts_with("Testing general tightness"); }),
+              seen.end());
 }
 
 }  // namespace
