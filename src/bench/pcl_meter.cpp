@@ -40,7 +40,7 @@ const PclTexts& TextsOf(PclQuantity quantity) {
         "There is no returned vale, the 'T' meter is off or disconnected",
         {"Actual Temperature Read",
          "Please enter the the temperature you measure with external T meter.",
-         "Pressure (\u00baC):", 0, 500}};
+         "Pressure (\xBA" "C):", 0, 500}};
     static const PclTexts voltage{
         "Error reading the Voltage from 'V' meter",
         "The returned value is missing the Voltage tag 'V'\r"

@@ -1,5 +1,6 @@
 #include "cli/cli_operator.h"
 
+#include "core/numtext.h"
 #include "core/text_file.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ std::string_view NameOf(Reply reply) {
 // Message texts break lines with carriage returns.
 std::string Printable(std::string text) {
     std::replace(text.begin(), text.end(), '\r', '\n');
-    return text;
+    return Latin1ToUtf8(text);
 }
 
 std::string Trim(const std::string& text) {

@@ -64,7 +64,7 @@ bool TicksFromList(const std::string& list, const CatalogueEntry& entry, const T
 
 std::string Lines(std::string text) {
     std::replace(text.begin(), text.end(), '\r', '\n');
-    return text;
+    return Latin1ToUtf8(text);
 }
 
 // Copies the status text to the error stream whenever it changes.

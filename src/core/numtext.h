@@ -38,6 +38,10 @@ bool HasLeadingNumber(std::string_view text);
 // Value of one hexadecimal digit of either case, -1 for any other character.
 int HexDigitValue(char c);
 
+// The program's texts are single-byte (Latin-1, as the files other
+// stations read and the windows show them); a terminal wants UTF-8.
+std::string Latin1ToUtf8(std::string_view text);
+
 // Text from outside (a module, a file) made safe for a terminal: control
 // and non-ASCII bytes as \xNN, a backslash doubled.
 std::string EscapedText(std::string_view text);

@@ -20,7 +20,7 @@ bool AskTemperature(InletRun& run, double& value) {
     request.initial = "70";
     request.caption = "Temperature to calibrate";
     request.generalLabel = "Please enter the temperature you want to calibrate";
-    request.inputLabel = "Temperature (\u00BAC):";
+    request.inputLabel = "Temperature (\xBA" "C):";
     request.unit = "";
     request.min = 70;
     request.max = 350;
@@ -41,7 +41,7 @@ bool AskExternal(InletRun& run, double target, double& value) {
     request.initial = PlainNumber(target);
     request.caption = "Actual Temperature Read";
     request.generalLabel = "Please enter the temperature you measure with external T meter.";
-    request.inputLabel = "Temperature (\u00BAC):";
+    request.inputLabel = "Temperature (\xBA" "C):";
     request.unit = "";
     request.min = target - 10;
     request.max = target + 10;
@@ -66,7 +66,7 @@ bool SettleAtOffset(InletRun& run, double offset, double target, double& module)
     s.StatusText = "Waiting temperature stability of the module.";
     const SettleResult settled = WaitModule(
         run, C::Heater, {run.profile.heaterOffsetWindow, run.profile.heaterOffsetTolerance, 300},
-        ProgressText("Act. " + word + " temp.:", "\u00BAC -"), "Timeout waiting temperature stability on " + pos + " modules");
+        ProgressText("Act. " + word + " temp.:", "\xBA" "C -"), "Timeout waiting temperature stability on " + pos + " modules");
     if (!settled.settled())
         return false;
     module = settled.value;
@@ -90,7 +90,7 @@ bool Calibrate(InletRun& run) {
         if (round.done)
             return true;
         offset = round.offset;
-        run.session.StatusText = "T Offset value = " + Str(offset) + " \u00BAC";
+        run.session.StatusText = "T Offset value = " + Str(offset) + " \xBA" "C";
     }
 }
 

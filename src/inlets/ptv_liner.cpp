@@ -44,7 +44,7 @@ bool WriteSettings(InletRun& run, const SensorSettings& settings) {
                       settings.heaterOffset) == 0;
 }
 
-Progress Temperature() { return ProgressText("PTV Actual Temperature:", "\u00BAC -"); }
+Progress Temperature() { return ProgressText("PTV Actual Temperature:", "\xBA" "C -"); }
 
 // Shows the temperature for a while, then waits until it is stable.
 bool HeatAndSettle(InletRun& run, double showSeconds) {
@@ -79,7 +79,7 @@ bool MeasureAt(InletRun& run, double setpoint, double& reference, double& counts
 bool ReferenceClose(InletRun& run, double setpoint, double reference) {
     if (std::fabs(reference - setpoint) <= kMaxReferenceError)
         return true;
-    run.session.StatusText = "Error temperature @" + Str(setpoint) + " differs more than 2 \u00BAC from reference - " +
+    run.session.StatusText = "Error temperature @" + Str(setpoint) + " differs more than 2 \xBA" "C from reference - " +
                              PositionText(run.side) + " modules";
     return false;
 }
@@ -127,7 +127,7 @@ int LinerSteps(InletRun& run) {
         return -1;
     run.record.TemperatureCalibrationText = "Passed - calibrated @" + Str(kLow) + " (Ext. meter " + PlainNumber(t70) +
                                             ") - @" + Str(kHigh) + " (Ext. meter " + PlainNumber(t400) +
-                                            ") (\u00BAC)";
+                                            ") (\xBA" "C)";
     return 0;
 }
 

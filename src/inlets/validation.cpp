@@ -40,7 +40,7 @@ bool HeaterRegulates(InletRun& run, double setpoint, double low, double high) {
     if (!Apply(run, {Set(C::Heater, setpoint), On(C::Heater)})) return false;
     s.StatusText = "Waiting temperature stability of the module.";
     const SettleResult settled =
-        WaitModule(run, C::Heater, {15, 1, 180}, ProgressText("Act. " + Word(run) + " temp.:", "\u00BAC -"),
+        WaitModule(run, C::Heater, {15, 1, 180}, ProgressText("Act. " + Word(run) + " temp.:", "\xBA" "C -"),
                    "Timeout waiting temperature stability on " + Pos(run) + " modules");
     if (!settled.settled()) return false;
     if (settled.value >= low && settled.value <= high) return true;

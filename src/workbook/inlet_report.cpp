@@ -116,9 +116,10 @@ bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLay
     return passed;
 }
 
+// The record's texts are the program's single-byte texts.
 QString text(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(PclMeterTest, WithoutFactoryMetersTheOperatorTypesTheReadingAndCancelAsks
          "Please enter the the pressure you measure with external P meter.", "Pressure (kPa):", 1200},
         {ReadTemperature, "Actual Temperature Read",
          "Please enter the the temperature you measure with external T meter.",
-         "Pressure (\u00baC):", 500},
+         "Pressure (\xBA" "C):", 500},
         {ReadVoltage, "Actual Voltage Read",
          "Please enter the the Voltage you measure with external V meter.", "Volt:", 1200},
     };

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <QString>
+
 #include "core/services.h"
 #include "inlets/heater_offset.h"
 #include "inlets/ptv_liner.h"
@@ -69,6 +71,28 @@ TEST(PtvLinerCalibration, AFailedReferencePutsThePreviousSettingsBack) {
     ASSERT_EQ(ReadSensorOffset(*b.gc, b.side, offset), 0);
     EXPECT_EQ(gain, 10100);
     EXPECT_EQ(offset, -1234);
+}
+
+// The program's texts are single-byte, as the windows read them: a degree
+// sign must show as "º", never as the "Âº" of a two-byte sequence.
+TEST(TemperatureTexts, TheDegreeSignIsOneByteInEveryText) {
+    ProcedureBench b(InletAt("back inlet", "PTV", "US1231020002"), false);
+    std::vector<std::string> texts;
+    const auto recorder =
+        b.clock.StartTimer(500, [&] { texts.push_back(b.session.StatusText); });
+    b.op.Type("250").Type("248.21").Type("250.0");
+    InletRun offset = b.Run(inlet_kind::kPtv);
+    CalibrateHeaterOffset(offset);
+    texts.push_back(b.session.StatusText);
+    for (const auto& asked : b.op.History())
+        texts.insert(texts.end(), {asked.message.text, asked.request.inputLabel, asked.request.generalLabel});
+    int withDegrees = 0;
+    for (const std::string& text : texts) {
+        const QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        EXPECT_FALSE(shown.contains(QChar(0x00C2))) << text;
+        withDegrees += shown.contains(QStringLiteral("\u00BA" "C"));
+    }
+    EXPECT_GT(withDegrees, 2);
 }
 
 }  // namespace
