@@ -124,6 +124,31 @@ InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     return spec;
 }
 
+struct BoardReadFaultName {
+    BoardReadFault fault;
+    const char* name;
+};
+constexpr BoardReadFaultName kBoardReadFaults[] = {
+    {BoardReadFault::None, "sound"},
+    {BoardReadFault::BadChecksum, "badChecksum"},
+    {BoardReadFault::SerialItem, "serialItem"},
+    {BoardReadFault::LongLength, "longLength"},
+    {BoardReadFault::ShortLength, "shortLength"},
+    {BoardReadFault::Garbage, "garbage"},
+};
+
+BoardReadFault ReadBoardReadFault(const JsonReader& faults) {
+    const std::string name = faults.Text("boardReadReplies", "sound");
+    std::string known;
+    for (const auto& f : kBoardReadFaults) {
+        if (name == f.name)
+            return f.fault;
+        known += (known.empty() ? "" : ", ") + std::string(f.name);
+    }
+    faults.ErrorAt("boardReadReplies", "unknown kind \"" + name + "\" (known: " + known + ")");
+    return BoardReadFault::None;
+}
+
 std::string LinkName(const std::string& link) { return QFileInfo(QString::fromStdString(link)).fileName().toStdString(); }
 
 // Positions already given to a module, with the place of the module
@@ -238,7 +263,8 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     }
 
     const JsonReader faults = root.Child("faults");
-    faults.AllowOnly({"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter"});
+    faults.AllowOnly(
+        {"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter", "boardReadReplies"});
     d.faults.silentPositions = faults.TextList("silentPositions");
     for (const auto& p : d.faults.silentPositions)
         if (!taken.count(p))
@@ -246,6 +272,7 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     d.faults.badChecksumEvery = faults.Integer("badChecksumEvery", 0, 0, 1000000);
     d.faults.wrongGroupEvery = faults.Integer("wrongGroupEvery", 0, 0, 1000000);
     d.faults.dropConnectionAfter = faults.Integer("dropConnectionAfter", 0, 0, 1000000);
+    d.faults.boardReadReplies = ReadBoardReadFault(faults);
 
     if (d.connectedInlet != "auto" && std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) {
             return m.position == d.connectedInlet && m.kind && m.kind->positionClass == PositionClass::Inlet;

@@ -43,11 +43,22 @@ struct InstrumentSpec {
     double temperature = 23.0;  // pressure meter: lower section when no liner is connected
 };
 
+// How the board spoils its answers to board reads.
+enum class BoardReadFault {
+    None,
+    BadChecksum,  // the sum's last byte is off by one bit
+    SerialItem,   // every read is answered with the instrument serial number item
+    LongLength,   // the length byte claims 200 payload bytes
+    ShortLength,  // the length byte claims one payload byte fewer than follow
+    Garbage,      // bytes that are no board frame at all
+};
+
 struct FaultSpec {
     std::vector<std::string> silentPositions;
     int badChecksumEvery = 0;
     int wrongGroupEvery = 0;
     int dropConnectionAfter = 0;
+    BoardReadFault boardReadReplies = BoardReadFault::None;
 };
 
 // Jig relay outputs (bit n = output n).

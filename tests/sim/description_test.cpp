@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBench{"two instruments on one device",
                  R"({"instruments": {"pressureMeter": {"link": "/dev/ttyUSB2"}, "flowMeter": {"link": "ttyUSB2"}}})",
                  "instruments.flowMeter: link: the same name as pressureMeter"},
+        BadBench{"unknown board fault", R"({"faults": {"boardReadReplies": "noisy"}})",
+                 "faults.boardReadReplies: unknown kind \"noisy\""},
         BadBench{"unknown flow meter", R"({"instruments": {"flowMeter": {"link": "x", "model": "ADM9"}}})",
                  "instruments.flowMeter.model: unknown flow meter"}),
     [](const auto& info) {
