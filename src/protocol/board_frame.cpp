@@ -7,6 +7,8 @@ namespace benchcal {
 namespace {
 
 constexpr std::uint8_t kFrameMark = 0x21;
+constexpr std::size_t kHeaderSize = 3;
+constexpr std::size_t kSumSize = 2;
 constexpr std::size_t kMaxPayload = 255;
 constexpr int kMaxStringLength = 250;
 constexpr int kIdentityObject = 134;
@@ -113,6 +115,15 @@ std::string BuildStringWriteFrame(int object, int attribute, int length, std::st
     std::string padded(text.substr(0, static_cast<std::size_t>(length)));
     padded.resize(static_cast<std::size_t>(length), ' ');
     return BoardFrame(payload + padded);
+}
+
+std::size_t BoardFrameRemainder(std::string_view received) {
+    if ((!received.empty() && At(received, 0) != kFrameMark) || (received.size() > 1 && At(received, 1) != 0))
+        return 0;
+    if (received.size() < kHeaderSize)
+        return kHeaderSize - received.size();
+    const std::size_t whole = kHeaderSize + At(received, 2) + kSumSize;
+    return received.size() < whole ? whole - received.size() : 0;
 }
 
 std::string ParseBoardReply(std::string_view reply) {

@@ -3,6 +3,7 @@
 // single-byte characters of a std::string.
 //
 //   0x21, 0x00, LEN, LEN payload bytes, 16-bit sum of the payload (high first)
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,12 @@ std::string BuildWriteFrame(std::span<const BoardWriteItem> items);
 std::string BuildWriteFrame(const BoardWriteItem& item);
 // The text padded with blanks to length or cut to it.
 std::string BuildStringWriteFrame(int object, int attribute, int length, std::string_view text);
+
+// Bytes still to come of a board frame of which received has arrived: the
+// header first, then the payload its length byte announces and the sum.
+// 0 once the frame is whole, and 0 after a start that is no board frame:
+// nothing worth waiting for follows it.
+std::size_t BoardFrameRemainder(std::string_view received);
 
 // Text of the last item of a read reply: the identity strings (object 134,
 // attributes 112 to 114) without zero bytes, the unit numbers (object 127,

@@ -140,6 +140,12 @@ bool Instrument::SendBytes(std::string_view bytes) {
     }
 }
 
+std::string Instrument::ReceiveBoardFrame() {
+    std::string reply = link_.InputFrame(kReplyLimit, BoardFrameRemainder);
+    Trace(TraceDirection::Received, reply);
+    return reply;
+}
+
 int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
     if (frame.empty())
         return -1;
@@ -156,11 +162,7 @@ int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
             continue;
         }
         WaitMs(session_, kBoardReplyPauseMs);
-        std::string raw;
-        if (session_.CommOpen) {
-            raw = link_.Input(kReplyLimit);
-            Trace(TraceDirection::Received, raw);
-        }
+        std::string raw = session_.CommOpen ? ReceiveBoardFrame() : std::string();
         if (raw.size() > 2) {
             reply = std::move(raw);
             return 0;
@@ -199,8 +201,7 @@ Instrument::Handshake Instrument::ExchangeHandshake() {
     if (!SendBytes(bootLoader ? kBootLoaderHandshake : kBypassHandshake))
         return Handshake::Failed;
     WaitMs(session_, kHandshakeReplyPauseMs);
-    const std::string reply = link_.Input(kReplyLimit);
-    Trace(TraceDirection::Received, reply);
+    const std::string reply = ReceiveBoardFrame();
 
     if (bootLoader) {
         if (reply.size() > 6 && reply[2] == kBootLoaderRunning)
@@ -251,8 +252,7 @@ bool Instrument::RunMain() {
         WaitMs(session_, kRunMainLeadMs);
         SendBytes(kRunMainMessage);
         WaitMs(session_, kRunMainReplyPauseMs);
-        const std::string reply = link_.Input(kReplyLimit);
-        Trace(TraceDirection::Received, reply);
+        const std::string reply = ReceiveBoardFrame();
         if (reply.size() > 8 && ReplyStartsWith(reply, kRunMainAccepted))
             return true;
         if (attempt < attempts)

@@ -50,8 +50,8 @@ std::string Trim(const std::string& text) {
 }
 
 // A fixed board exchange with the unit's own pauses: flush, wait, send the
-// frame byte by byte, wait, read. "" when nothing came back or the send
-// failed (the failure is shown).
+// frame byte by byte, wait, read one frame. "" when nothing came back or
+// the send failed (the failure is shown).
 std::string TimedExchange(Instrument& gc, std::string_view frame) {
     Session& s = gc.session();
     Link& link = gc.link();
@@ -68,7 +68,7 @@ std::string TimedExchange(Instrument& gc, std::string_view frame) {
         return "";
     }
     WaitMs(s, kReplyPauseMs);
-    return link.Input(kReplyLimit);
+    return link.InputFrame(kReplyLimit, BoardFrameRemainder);
 }
 
 // Tries the exchange RetryCount times until accept takes the reply.

@@ -49,6 +49,8 @@ TEST(BoardFrames, RefuseWhatNoFrameCanCarry) {
     EXPECT_EQ(BoardFrame(std::string(256, 'x')), "");
 }
 
+const std::string kDateReply = BoardFrame(Bytes({0x45, 1, 134, 113, 8}) + "12312019");
+
 struct ParseCase {
     const char* name;
     std::string reply;
@@ -83,6 +85,27 @@ INSTANTIATE_TEST_SUITE_P(
                   Bytes({12, 'A', 'B', 'C'})},
         ParseCase{"truncatedShort", Bytes({0x21, 0, 0x10, 0x45, 1, 134, 112, 12, 'A'}), ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardFrameRemainder, CountsTheHeaderThenWhatItsLengthAnnounces) {
+    const struct {
+        std::string received;
+        std::size_t remainder;
+    } cases[] = {
+        {"", 3},
+        {Bytes({0x21}), 2},
+        {Bytes({0x21, 0x00}), 1},
+        {kDateReply.substr(0, 3), 13 + 2},
+        {kDateReply.substr(0, kDateReply.size() - 1), 1},
+        {kDateReply, 0},
+        {kDateReply + "x", 0},
+        // A start that is no board frame: nothing behind it is worth a wait.
+        {Bytes({0x22}), 0},
+        {Bytes({0x21, 0x01}), 0},
+        {"abc", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoardFrameRemainder(c.received), c.remainder) << HexBytes(c.received);
+}
 
 TEST(BoardReplyReaders, ReadBytesByTheirOneBasedPositions) {
     // Total runs: bytes 9 to 12 of the read reply.
