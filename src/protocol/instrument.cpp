@@ -149,7 +149,7 @@ std::string Instrument::ReceiveBoardFrame() {
 int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
     if (frame.empty())
         return -1;
-    Budget sendErrors(session_.RetryCount);
+    Budget invalid(session_.RetryCount);
     Budget silent(session_.RetryCount);
     for (;;) {
         if (session_.CommOpen)
@@ -157,19 +157,28 @@ int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
         session_.clock.ProcessEvents();
         if (session_.CommOpen && !SendBytes(frame)) {
             WaitMs(session_, kRetryPauseMs);
-            if (sendErrors.SpendLast())
+            if (invalid.SpendLast())
                 return -1;
             continue;
         }
         WaitMs(session_, kBoardReplyPauseMs);
-        std::string raw = session_.CommOpen ? ReceiveBoardFrame() : std::string();
-        if (raw.size() > 2) {
-            reply = std::move(raw);
-            return 0;
+        const std::string raw = session_.CommOpen ? ReceiveBoardFrame() : std::string();
+        if (raw.size() <= 2) {
+            if (silent.SpendLast())
+                return -1;
+            WaitMs(session_, kRetryPauseMs);
+            continue;
         }
-        if (silent.SpendLast())
-            return -1;
-        WaitMs(session_, kRetryPauseMs);
+        // A reply that is no sound answer to this frame (torn, corrupt, or
+        // about another attribute) counts as an invalid reply.
+        if (!AnswersBoardRequest(frame, raw)) {
+            if (invalid.SpendLast())
+                return -1;
+            WaitMs(session_, kRetryPauseMs);
+            continue;
+        }
+        reply = raw;
+        return 0;
     }
 }
 
@@ -202,9 +211,11 @@ Instrument::Handshake Instrument::ExchangeHandshake() {
         return Handshake::Failed;
     WaitMs(session_, kHandshakeReplyPauseMs);
     const std::string reply = ReceiveBoardFrame();
+    if (!IsWholeBoardFrame(reply))
+        return Handshake::Failed;
 
     if (bootLoader) {
-        if (reply.size() > 6 && reply[2] == kBootLoaderRunning)
+        if (reply[2] == kBootLoaderRunning)
             return Handshake::Opened;
         if (ReplyStartsWith(reply, kBootLoaderAccepted)) {
             // The board restarts into its boot loader and drops the link.
@@ -217,7 +228,7 @@ Instrument::Handshake Instrument::ExchangeHandshake() {
         }
         return Handshake::Failed;
     }
-    if (reply.size() > 8 && ReplyStartsWith(reply, kBypassAccepted))
+    if (ReplyStartsWith(reply, kBypassAccepted))
         return Handshake::Opened;
     return Handshake::Failed;
 }
@@ -253,7 +264,7 @@ bool Instrument::RunMain() {
         SendBytes(kRunMainMessage);
         WaitMs(session_, kRunMainReplyPauseMs);
         const std::string reply = ReceiveBoardFrame();
-        if (reply.size() > 8 && ReplyStartsWith(reply, kRunMainAccepted))
+        if (IsWholeBoardFrame(reply) && ReplyStartsWith(reply, kRunMainAccepted))
             return true;
         if (attempt < attempts)
             WaitMs(session_, kRunMainRetryPauseMs);

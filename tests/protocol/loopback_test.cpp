@@ -101,7 +101,7 @@ TEST_F(LoopbackTest, BoardReadEndsWhenTheWholeFrameHasArrived) {
 
 TEST_F(LoopbackTest, BypassHandshakeOpensTheSession) {
     Start([](const std::string&) {
-        return FramePeer::Answer{Bytes({0x21, 0x00, 0x04, 0x78, 0x5B, 0x00, 0x06, 0x00, 0x00})};
+        return FramePeer::Answer{BoardFrame(Bytes({0x78, 0x5B, 0x00, 0x06}))};
     });
     EXPECT_TRUE(gc->OpenInstrument(true));
     ASSERT_EQ(peer->Frames().size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(LoopbackTest, BootLoaderSwitchReconnectsAfterTwentySeconds) {
     // The board accepts the switch and drops the link.
     try {
         Start([](const std::string&) {
-                  return FramePeer::Answer{Bytes({0x21, 0x00, 0x02, 0x78, 0x06, 0x00, 0x80}), true};
+                  return FramePeer::Answer{BoardFrame(Bytes({0x78, 0x06})), true};
               },
               Instrument::kBootLoaderPort);
     } catch (const std::runtime_error&) {
