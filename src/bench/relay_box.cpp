@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace benchcal {
 
@@ -13,6 +14,9 @@ namespace {
 constexpr int kBeforeReadMs = 200;
 constexpr int kAnswerMs = 400;
 constexpr int kWriteRounds = 2;
+// The box answers "?002" with its prompt and address, then the two hex
+// digits of its outputs.
+constexpr std::string_view kJigAnswerHead = ">00";
 
 }  // namespace
 
@@ -23,10 +27,17 @@ std::string JigWriteCommand(int value) {
 }
 
 std::optional<int> ParseJigAnswer(const std::string& answer) {
-    if (answer.size() < 5)
+    // One line and nothing more: a box that streams or echoes something
+    // else has not told its outputs.
+    std::string_view line(answer);
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    if (line.size() != kJigAnswerHead.size() + 2 || !line.starts_with(kJigAnswerHead))
         return std::nullopt;
-    const int high = HexDigitValue(answer[3]);
-    const int low = HexDigitValue(answer[4]);
+    const int high = HexDigitValue(line[3]);
+    const int low = HexDigitValue(line[4]);
     if (high < 0 || low < 0)
         return std::nullopt;
     return high * 16 + low;

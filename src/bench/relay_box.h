@@ -27,7 +27,9 @@ inline constexpr const char* kRelayBoxErrorText = "Error sending commands to IA3
 
 // "!002" and two upper-case hex digits of the clamped value.
 std::string JigWriteCommand(int value);
-// The outputs an answer to "?002" reports (its characters 4 and 5 as hex).
+// The outputs an answer to "?002" reports: the line ">00" and two hex
+// digits (characters 4 and 5), with or without its line end. Nothing for
+// any other answer.
 std::optional<int> ParseJigAnswer(const std::string& answer);
 
 // Writes all eight outputs and reads them back; a mismatch or a failed send

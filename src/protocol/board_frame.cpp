@@ -2,11 +2,15 @@
 
 #include "protocol/hex.h"
 
+#include <vector>
+
 namespace benchcal {
 
 namespace {
 
 constexpr std::uint8_t kFrameMark = 0x21;
+constexpr std::size_t kHeaderSize = 3;
+constexpr std::size_t kSumSize = 2;
 constexpr std::size_t kMaxPayload = 255;
 constexpr int kMaxStringLength = 250;
 constexpr int kIdentityObject = 134;
@@ -26,42 +30,48 @@ bool IsUnitNumber(int object, int attribute) {
     return object == kUnitObject && (attribute == 6 || attribute == 242);
 }
 
-// Walks the items of a read reply; nothing when the reply ends inside one.
-std::optional<std::string> LastItemText(std::string_view reply) {
-    constexpr std::size_t kCountIndex = 4;
-    if (reply.size() <= kCountIndex)
+struct ReplyItem {
+    int object = 0;
+    int attribute = 0;
+    std::string_view value;  // the bytes behind the size or length byte
+};
+
+// The items of a read-reply payload; nothing unless they fill it exactly.
+std::optional<std::vector<ReplyItem>> ReadReplyItems(std::string_view payload) {
+    if (payload.size() < 2 || At(payload, 0) != kBoardRead)
         return std::nullopt;
-    const int count = At(reply, kCountIndex);
-    std::size_t at = kCountIndex + 1;
-    std::string text;
+    const int count = At(payload, 1);
+    std::vector<ReplyItem> items;
+    std::size_t at = 2;
     for (int item = 0; item < count; ++item) {
-        if (at + 3 > reply.size())
+        if (at + 3 > payload.size())
             return std::nullopt;
-        const int object = At(reply, at);
-        const int attribute = At(reply, at + 1);
-        const std::size_t size = At(reply, at + 2);
-        at += 3;
-        if (at + size > reply.size())
+        const std::size_t size = At(payload, at + 2);
+        if (at + 3 + size > payload.size())
             return std::nullopt;
-        if (IsIdentityString(object, attribute)) {
-            text.clear();
-            for (const char c : reply.substr(at, size))
-                if (c != '\0')
-                    text += c;
-        } else if (IsUnitNumber(object, attribute)) {
-            if (size > 4)
-                return std::nullopt;
-            std::uint32_t value = 0;
-            for (std::size_t i = 0; i < size; ++i)
-                value = (value << 8) | At(reply, at + i);
-            text = " " + std::to_string(value);
-        } else {
-            // An item of unknown layout: the ones after it cannot be found.
-            return std::string();
-        }
-        at += size;
+        items.push_back({At(payload, at), At(payload, at + 1), payload.substr(at + 3, size)});
+        at += 3 + size;
     }
-    return text;
+    if (at != payload.size())
+        return std::nullopt;
+    return items;
+}
+
+std::string ItemText(const ReplyItem& item) {
+    if (IsIdentityString(item.object, item.attribute)) {
+        std::string text;
+        for (const char c : item.value)
+            if (c != '\0')
+                text += c;
+        return text;
+    }
+    if (IsUnitNumber(item.object, item.attribute) && item.value.size() <= 4) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < item.value.size(); ++i)
+            value = (value << 8) | At(item.value, i);
+        return " " + std::to_string(value);
+    }
+    return {};
 }
 
 }  // namespace
@@ -115,18 +125,56 @@ std::string BuildStringWriteFrame(int object, int attribute, int length, std::st
     return BoardFrame(payload + padded);
 }
 
+std::size_t BoardFrameRemainder(std::string_view received) {
+    if ((!received.empty() && At(received, 0) != kFrameMark) || (received.size() > 1 && At(received, 1) != 0))
+        return 0;
+    if (received.size() < kHeaderSize)
+        return kHeaderSize - received.size();
+    const std::size_t whole = kHeaderSize + At(received, 2) + kSumSize;
+    return received.size() < whole ? whole - received.size() : 0;
+}
+
+std::optional<std::string_view> BoardPayload(std::string_view reply) {
+    if (reply.size() < kHeaderSize + kSumSize || At(reply, 0) != kFrameMark || At(reply, 1) != 0 ||
+        reply.size() != kHeaderSize + At(reply, 2) + kSumSize)
+        return std::nullopt;
+    const std::string_view payload = reply.substr(kHeaderSize, At(reply, 2));
+    unsigned sum = 0;
+    for (const char c : payload)
+        sum += static_cast<std::uint8_t>(c);
+    const std::size_t high = reply.size() - kSumSize;
+    if (At(reply, high) != ((sum >> 8) & 0xFF) || At(reply, high + 1) != (sum & 0xFF))
+        return std::nullopt;
+    return payload;
+}
+
+bool IsWholeBoardFrame(std::string_view reply) { return BoardPayload(reply).has_value(); }
+
+bool AnswersBoardRequest(std::string_view request, std::string_view reply) {
+    const auto asked = BoardPayload(request);
+    const auto answer = BoardPayload(reply);
+    if (!asked || !answer || asked->empty() || answer->empty() || At(*answer, 0) != At(*asked, 0))
+        return false;
+    if (At(*asked, 0) != kBoardRead)
+        return true;
+    const auto items = ReadReplyItems(*answer);
+    // A read request: the mark, the item count, an object and an attribute per item.
+    if (!items || asked->size() != 2 + 2 * items->size())
+        return false;
+    for (std::size_t i = 0; i < items->size(); ++i)
+        if ((*items)[i].object != At(*asked, 2 + 2 * i) || (*items)[i].attribute != At(*asked, 3 + 2 * i))
+            return false;
+    return true;
+}
+
 std::string ParseBoardReply(std::string_view reply) {
-    if (reply.find_first_not_of(' ') == std::string_view::npos)
+    const auto payload = BoardPayload(reply);
+    if (!payload)
         return {};
-    if (reply.size() < 4)
+    const auto items = ReadReplyItems(*payload);
+    if (!items || items->empty())
         return {};
-    if (At(reply, 3) != kBoardRead)
-        return {};
-    if (const auto text = LastItemText(reply))
-        return *text;
-    if (reply.size() < 10)
-        return {};
-    return std::string(reply.substr(7, reply.size() - 8));
+    return ItemText(items->back());
 }
 
 std::optional<std::uint8_t> ReplyByte(std::string_view reply, int position) {
@@ -160,7 +208,7 @@ bool ReplyStartsWith(std::string_view reply, std::string_view bytes) {
     return reply.starts_with(bytes);
 }
 
-bool IsWriteAcknowledge(std::string_view reply) { return ReplyStartsWith(reply, kWriteAcknowledge); }
+bool IsWriteAcknowledge(std::string_view reply) { return reply == kWriteAcknowledge; }
 
 std::string HexBytes(std::string_view bytes) {
     std::string text;

@@ -140,10 +140,16 @@ bool Instrument::SendBytes(std::string_view bytes) {
     }
 }
 
+std::string Instrument::ReceiveBoardFrame() {
+    std::string reply = link_.InputFrame(kReplyLimit, BoardFrameRemainder);
+    Trace(TraceDirection::Received, reply);
+    return reply;
+}
+
 int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
     if (frame.empty())
         return -1;
-    Budget sendErrors(session_.RetryCount);
+    Budget invalid(session_.RetryCount);
     Budget silent(session_.RetryCount);
     for (;;) {
         if (session_.CommOpen)
@@ -151,23 +157,28 @@ int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
         session_.clock.ProcessEvents();
         if (session_.CommOpen && !SendBytes(frame)) {
             WaitMs(session_, kRetryPauseMs);
-            if (sendErrors.SpendLast())
+            if (invalid.SpendLast())
                 return -1;
             continue;
         }
         WaitMs(session_, kBoardReplyPauseMs);
-        std::string raw;
-        if (session_.CommOpen) {
-            raw = link_.Input(kReplyLimit);
-            Trace(TraceDirection::Received, raw);
+        const std::string raw = session_.CommOpen ? ReceiveBoardFrame() : std::string();
+        if (raw.size() <= 2) {
+            if (silent.SpendLast())
+                return -1;
+            WaitMs(session_, kRetryPauseMs);
+            continue;
         }
-        if (raw.size() > 2) {
-            reply = std::move(raw);
-            return 0;
+        // A reply that is no sound answer to this frame (torn, corrupt, or
+        // about another attribute) counts as an invalid reply.
+        if (!AnswersBoardRequest(frame, raw)) {
+            if (invalid.SpendLast())
+                return -1;
+            WaitMs(session_, kRetryPauseMs);
+            continue;
         }
-        if (silent.SpendLast())
-            return -1;
-        WaitMs(session_, kRetryPauseMs);
+        reply = raw;
+        return 0;
     }
 }
 
@@ -199,11 +210,12 @@ Instrument::Handshake Instrument::ExchangeHandshake() {
     if (!SendBytes(bootLoader ? kBootLoaderHandshake : kBypassHandshake))
         return Handshake::Failed;
     WaitMs(session_, kHandshakeReplyPauseMs);
-    const std::string reply = link_.Input(kReplyLimit);
-    Trace(TraceDirection::Received, reply);
+    const std::string reply = ReceiveBoardFrame();
+    if (!IsWholeBoardFrame(reply))
+        return Handshake::Failed;
 
     if (bootLoader) {
-        if (reply.size() > 6 && reply[2] == kBootLoaderRunning)
+        if (reply[2] == kBootLoaderRunning)
             return Handshake::Opened;
         if (ReplyStartsWith(reply, kBootLoaderAccepted)) {
             // The board restarts into its boot loader and drops the link.
@@ -216,7 +228,7 @@ Instrument::Handshake Instrument::ExchangeHandshake() {
         }
         return Handshake::Failed;
     }
-    if (reply.size() > 8 && ReplyStartsWith(reply, kBypassAccepted))
+    if (ReplyStartsWith(reply, kBypassAccepted))
         return Handshake::Opened;
     return Handshake::Failed;
 }
@@ -251,9 +263,8 @@ bool Instrument::RunMain() {
         WaitMs(session_, kRunMainLeadMs);
         SendBytes(kRunMainMessage);
         WaitMs(session_, kRunMainReplyPauseMs);
-        const std::string reply = link_.Input(kReplyLimit);
-        Trace(TraceDirection::Received, reply);
-        if (reply.size() > 8 && ReplyStartsWith(reply, kRunMainAccepted))
+        const std::string reply = ReceiveBoardFrame();
+        if (IsWholeBoardFrame(reply) && ReplyStartsWith(reply, kRunMainAccepted))
             return true;
         if (attempt < attempts)
             WaitMs(session_, kRunMainRetryPauseMs);

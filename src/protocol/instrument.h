@@ -42,8 +42,10 @@ public:
     // after a send error (shown to the operator).
     int SendFrame(const std::string& command);
 
-    // A board frame and its raw reply (more than 2 bytes), 0 or -1. Callers
-    // compare the reply's bytes themselves.
+    // A board frame and its raw reply, 0 or -1. Only a whole frame that
+    // answers this one counts as a reply (AnswersBoardRequest); send errors
+    // and other replies spend one budget, silence the other, both
+    // RetryCount. Each attempt ends as soon as the reply frame is whole.
     int BoardTransaction(std::string_view frame, std::string& reply);
 
     // Connects to the configured address and port and, with the handshake,
@@ -66,6 +68,8 @@ private:
     bool Connect();
     Handshake ExchangeHandshake();
     void ShowOpenError();
+    // One board frame from the link, ending as soon as it is whole.
+    std::string ReceiveBoardFrame();
     // Sends bytes one OutputByte each; false after a send error (shown).
     bool SendBytes(std::string_view bytes);
     void ShowSendError(const std::string& what);

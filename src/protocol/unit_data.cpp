@@ -24,6 +24,7 @@ constexpr int kReplyLimit = 255;
 constexpr int kLeadMs = 500;
 constexpr int kReplyPauseMs = 1000;
 constexpr int kRetryPauseMs = 1000;
+// A read reply of one four-byte item.
 constexpr std::string_view kTotalRunsReply{"\x21\x00\x09\x45", 4};
 
 constexpr int kOvenObject = 112;
@@ -50,8 +51,8 @@ std::string Trim(const std::string& text) {
 }
 
 // A fixed board exchange with the unit's own pauses: flush, wait, send the
-// frame byte by byte, wait, read. "" when nothing came back or the send
-// failed (the failure is shown).
+// frame byte by byte, wait, read one frame. "" when nothing came back or
+// the send failed (the failure is shown).
 std::string TimedExchange(Instrument& gc, std::string_view frame) {
     Session& s = gc.session();
     Link& link = gc.link();
@@ -68,7 +69,7 @@ std::string TimedExchange(Instrument& gc, std::string_view frame) {
         return "";
     }
     WaitMs(s, kReplyPauseMs);
-    return link.Input(kReplyLimit);
+    return link.InputFrame(kReplyLimit, BoardFrameRemainder);
 }
 
 // Tries the exchange RetryCount times until accept takes the reply.
@@ -149,8 +150,9 @@ void WriteUnitText(Instrument& gc, int object, int attribute, int length, const 
 
 std::string ReadTotalRuns(Instrument& gc) {
     std::string runs;
-    RepeatExchange(gc, BuildReadFrame(kUnitObject, kTotalRuns), [&](const std::string& reply) {
-        if (reply.size() <= 13 || !ReplyStartsWith(reply, kTotalRunsReply))
+    const std::string frame = BuildReadFrame(kUnitObject, kTotalRuns);
+    RepeatExchange(gc, frame, [&](const std::string& reply) {
+        if (!AnswersBoardRequest(frame, reply) || !ReplyStartsWith(reply, kTotalRunsReply))
             return false;
         runs = std::to_string(*ReplySigned(reply, 9, 4));
         return true;
@@ -175,8 +177,7 @@ int WriteOvenSetpoint(Instrument& gc, double celsius) {
         return -1;
     const std::string reply = WriteUnitValue(gc, kOvenSetpointObject, kOvenSetpointAttribute, 3,
                                              static_cast<std::uint32_t>(centiKelvin));
-    const auto acknowledge = ReplyByte(reply, 8);
-    return acknowledge && *acknowledge == 0x60 ? 0 : -1;
+    return IsWriteAcknowledge(reply) ? 0 : -1;
 }
 
 double ReadBarometricPressure(Instrument& gc) {

@@ -25,9 +25,11 @@ inline constexpr int kTotalRuns = 13;               // of 127, 4 bytes
 
 // The text of a one-item read as ParseBoardReply gives it; "" when unanswered.
 std::string ReadUnitText(Instrument& gc, int object, int attribute);
-// The raw reply of a one-item read; "" when unanswered.
+// The raw reply of a one-item read, a whole frame that answers the read;
+// "" when no such reply came.
 std::string ReadUnitRaw(Instrument& gc, int object, int attribute);
-// The raw reply of a one-item write of size bytes; "" when unanswered.
+// The raw reply of a one-item write of size bytes, a whole frame of the
+// write kind; "" when no such reply came.
 std::string WriteUnitValue(Instrument& gc, int object, int attribute, int size, std::uint32_t value);
 // A string write, blank-padded or cut to length; the unit's answer is not
 // checked (a reload shows what it took).

@@ -30,6 +30,11 @@ struct ModuleEntry {
     QJsonObject object;
 };
 
+std::string TooLargeText() {
+    return "bench description too large: more than " + std::to_string(Bench::kMaxDescriptionBytes) +
+           " bytes, refused unread";
+}
+
 std::string KnownNames() {
     std::string names;
     for (const auto& p : Positions())
@@ -119,9 +124,38 @@ InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     return spec;
 }
 
+struct BoardReadFaultName {
+    BoardReadFault fault;
+    const char* name;
+};
+constexpr BoardReadFaultName kBoardReadFaults[] = {
+    {BoardReadFault::None, "sound"},
+    {BoardReadFault::BadChecksum, "badChecksum"},
+    {BoardReadFault::SerialItem, "serialItem"},
+    {BoardReadFault::LongLength, "longLength"},
+    {BoardReadFault::ShortLength, "shortLength"},
+    {BoardReadFault::Garbage, "garbage"},
+};
+
+BoardReadFault ReadBoardReadFault(const JsonReader& faults) {
+    const std::string name = faults.Text("boardReadReplies", "sound");
+    std::string known;
+    for (const auto& f : kBoardReadFaults) {
+        if (name == f.name)
+            return f.fault;
+        known += (known.empty() ? "" : ", ") + std::string(f.name);
+    }
+    faults.ErrorAt("boardReadReplies", "unknown kind \"" + name + "\" (known: " + known + ")");
+    return BoardReadFault::None;
+}
+
 std::string LinkName(const std::string& link) { return QFileInfo(QString::fromStdString(link)).fileName().toStdString(); }
 
-ModuleEntry ReadModuleHead(const JsonReader& r, const std::vector<ModuleEntry>& earlier) {
+// Positions already given to a module, with the place of the module
+// holding each.
+using TakenPositions = std::map<std::string, std::string>;
+
+ModuleEntry ReadModuleHead(const JsonReader& r, TakenPositions& taken) {
     ModuleEntry entry;
     entry.place = r.Place();
     entry.object = r.Object();
@@ -130,9 +164,8 @@ ModuleEntry ReadModuleHead(const JsonReader& r, const std::vector<ModuleEntry>& 
     const Position* position = FindPosition(entry.position);
     if (!position)
         r.ErrorAt("position", "unknown position \"" + entry.position + "\" (known: " + KnownNames() + ")");
-    for (const auto& other : earlier)
-        if (position && other.position == entry.position)
-            r.ErrorAt("position", "\"" + entry.position + "\" is already taken by " + other.place);
+    else if (const auto [holder, fresh] = taken.emplace(entry.position, entry.place); !fresh)
+        r.ErrorAt("position", "\"" + entry.position + "\" is already taken by " + holder->second);
     const auto [family, info] = FindKind(kind);
     if (!family)
         r.ErrorAt("kind", "unknown kind \"" + kind + "\" (known: " + KnownKinds() + ")");
@@ -171,6 +204,10 @@ struct Bench::Description {
 std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
                                    std::vector<std::string>& errors) {
     errors.clear();
+    if (jsonText.size() > kMaxDescriptionBytes) {
+        errors.push_back(TooLargeText());
+        return nullptr;
+    }
     const QByteArray bytes = QByteArray::fromStdString(jsonText);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -183,7 +220,8 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
         errors.push_back("bench description: must be a JSON object");
         return nullptr;
     }
-    const JsonReader root(document.object(), "", errors);
+    Problems problems;
+    const JsonReader root(document.object(), "", problems);
     root.AllowOnly({"name", "seed", "unit", "jig", "modules", "instruments", "faults"});
     Description d;
     d.name = root.Text("name", "bench");
@@ -213,38 +251,42 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     const QJsonValue modules = document.object().value("modules");
     if (!modules.isUndefined() && !modules.isArray())
         root.ErrorAt("modules", "must be a list");
+    TakenPositions taken;
     int index = 0;
     for (const auto& item : modules.toArray()) {
         const std::string place = "modules[" + std::to_string(index++) + "]";
         if (!item.isObject()) {
-            errors.push_back(place + ": must be an object");
+            problems.Add(place + ": must be an object");
             continue;
         }
-        d.modules.push_back(ReadModuleHead(JsonReader(item.toObject(), place, errors), d.modules));
+        d.modules.push_back(ReadModuleHead(JsonReader(item.toObject(), place, problems), taken));
     }
 
     const JsonReader faults = root.Child("faults");
-    faults.AllowOnly({"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter"});
+    faults.AllowOnly(
+        {"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter", "boardReadReplies"});
     d.faults.silentPositions = faults.TextList("silentPositions");
     for (const auto& p : d.faults.silentPositions)
-        if (std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) { return m.position == p; }))
+        if (!taken.count(p))
             faults.ErrorAt("silentPositions", "no module sits in \"" + p + "\"");
     d.faults.badChecksumEvery = faults.Integer("badChecksumEvery", 0, 0, 1000000);
     d.faults.wrongGroupEvery = faults.Integer("wrongGroupEvery", 0, 0, 1000000);
     d.faults.dropConnectionAfter = faults.Integer("dropConnectionAfter", 0, 0, 1000000);
+    d.faults.boardReadReplies = ReadBoardReadFault(faults);
 
     if (d.connectedInlet != "auto" && std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) {
             return m.position == d.connectedInlet && m.kind && m.kind->positionClass == PositionClass::Inlet;
         }))
         jigReader.ErrorAt("connectedInlet", "no inlet sits in \"" + d.connectedInlet + "\"");
 
-    if (!errors.empty())
-        return nullptr;
-    // The families check their own settings while the modules are built.
-    std::unique_ptr<Bench> bench(new Bench(clock, std::move(d), errors));
-    if (!errors.empty())
-        return nullptr;
-    return bench;
+    if (problems.Empty()) {
+        // The families check their own settings while the modules are built.
+        std::unique_ptr<Bench> bench(new Bench(clock, std::move(d), problems));
+        if (problems.Empty())
+            return bench;
+    }
+    errors = problems.Lines();
+    return nullptr;
 }
 
 std::unique_ptr<Bench> Bench::LoadFile(const std::string& path, Clock& clock, std::vector<std::string>& errors) {
@@ -253,13 +295,20 @@ std::unique_ptr<Bench> Bench::LoadFile(const std::string& path, Clock& clock, st
         errors = {path + ": " + file.errorString().toStdString()};
         return nullptr;
     }
-    auto bench = Load(file.readAll().toStdString(), clock, errors);
+    // Read one byte past the limit: a larger file is refused unparsed,
+    // whatever its size claims (pipes and devices claim none).
+    const QByteArray text = file.read(static_cast<qint64>(kMaxDescriptionBytes) + 1);
+    if (static_cast<std::size_t>(text.size()) > kMaxDescriptionBytes) {
+        errors = {path + ": " + TooLargeText()};
+        return nullptr;
+    }
+    auto bench = Load(text.toStdString(), clock, errors);
     for (auto& e : errors)
         e = path + ": " + e;
     return bench;
 }
 
-Bench::Bench(Clock& clock, Description&& d, std::vector<std::string>& errors)
+Bench::Bench(Clock& clock, Description&& d, Problems& problems)
     : clock_(clock),
       lastSecondsOfDay_(clock.SecondsOfDay()),
       name_(std::move(d.name)),
@@ -271,7 +320,7 @@ Bench::Bench(Clock& clock, Description&& d, std::vector<std::string>& errors)
       noise_(d.seed) {
     for (const auto& entry : d.modules) {
         const ModuleSetup setup{std::string(entry.kind->kind), entry.name, entry.serial, entry.address, &noise_};
-        const JsonReader settings(entry.object, entry.place, errors);
+        const JsonReader settings(entry.object, entry.place, problems);
         Placed placed;
         placed.position = entry.position;
         placed.module = entry.family->create(setup, settings);

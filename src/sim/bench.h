@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "sim/module.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,11 +43,22 @@ struct InstrumentSpec {
     double temperature = 23.0;  // pressure meter: lower section when no liner is connected
 };
 
+// How the board spoils its answers to board reads.
+enum class BoardReadFault {
+    None,
+    BadChecksum,  // the sum's last byte is off by one bit
+    SerialItem,   // every read is answered with the instrument serial number item
+    LongLength,   // the length byte claims 200 payload bytes
+    ShortLength,  // the length byte claims one payload byte fewer than follow
+    Garbage,      // bytes that are no board frame at all
+};
+
 struct FaultSpec {
     std::vector<std::string> silentPositions;
     int badChecksumEvery = 0;
     int wrongGroupEvery = 0;
     int dropConnectionAfter = 0;
+    BoardReadFault boardReadReplies = BoardReadFault::None;
 };
 
 // Jig relay outputs (bit n = output n).
@@ -61,8 +73,12 @@ inline constexpr int kExhaust = 7;
 
 class Bench {
 public:
-    // A bench from its description, or nullptr with every problem in errors
-    // (each naming its place); nothing is built half way.
+    // Larger descriptions are refused before they are parsed.
+    static constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
+
+    // A bench from its description, or nullptr with its problems in errors
+    // (each named once, with its place; after Problems::kShown of them a
+    // last line counts the rest); nothing is built half way.
     static std::unique_ptr<Bench> Load(const std::string& jsonText, Clock& clock,
                                        std::vector<std::string>& errors);
     static std::unique_ptr<Bench> LoadFile(const std::string& path, Clock& clock,
@@ -112,7 +128,7 @@ private:
     };
     struct Description;
 
-    Bench(Clock& clock, Description&& description, std::vector<std::string>& errors);
+    Bench(Clock& clock, Description&& description, Problems& problems);
     Surroundings SurroundingsOf(const Placed& placed) const;
     void Step(double dt);
     const Placed* ConnectedPlaced() const;

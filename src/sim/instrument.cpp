@@ -218,7 +218,27 @@ std::string SimInstrument::ReadItems(const Bytes& payload) {
         if (!AppendAttribute(out, unit, payload[i], payload[i + 1]))
             out.push_back(0);  // size 0: an attribute this unit does not have reads as 0
     }
-    return BuildBoardFrame(out);
+    return SpoilRead(BuildBoardFrame(out));
+}
+
+std::string SimInstrument::SpoilRead(std::string frame) {
+    constexpr std::size_t kLengthIndex = 2;
+    switch (bench_.Faults().boardReadReplies) {
+    case BoardReadFault::None: break;
+    case BoardReadFault::BadChecksum: frame.back() = static_cast<char>(frame.back() ^ 0x01); break;
+    case BoardReadFault::SerialItem: {
+        Bytes serial{kRead, 0x01, kIdentity, 112};
+        AppendText(serial, bench_.Unit().instrumentSerial, 12);
+        frame = BuildBoardFrame(serial);
+        break;
+    }
+    case BoardReadFault::LongLength: frame[kLengthIndex] = static_cast<char>(200); break;
+    case BoardReadFault::ShortLength:
+        frame[kLengthIndex] = static_cast<char>(frame[kLengthIndex] - 1);
+        break;
+    case BoardReadFault::Garbage: frame = "\xFE\xFF garbage \x80\r"; break;
+    }
+    return frame;
 }
 
 std::string SimInstrument::WriteItems(InstrumentConnection& c, const Bytes& payload) {

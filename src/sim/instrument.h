@@ -68,6 +68,8 @@ private:
     std::string HandleBoard(InstrumentConnection& c, const Bytes& payload);
     std::string HandleSystem(InstrumentConnection& c, const Bytes& payload);
     std::string ReadItems(const Bytes& payload);
+    // A read reply as the bench's faults leave it.
+    std::string SpoilRead(std::string frame);
     std::string WriteItems(InstrumentConnection& c, const Bytes& payload);
     void Reboot(InstrumentConnection& c);
     void Release(InstrumentConnection* c);

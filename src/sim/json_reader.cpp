@@ -7,26 +7,40 @@
 
 namespace benchcal::sim {
 
-JsonReader::JsonReader(QJsonObject object, std::string place, std::vector<std::string>& errors)
-    : object_(std::move(object)), place_(std::move(place)), errors_(&errors) {}
+void Problems::Add(std::string message) {
+    if (shown_.size() < kShown)
+        shown_.push_back(std::move(message));
+    else
+        ++more_;
+}
+
+std::vector<std::string> Problems::Lines() const {
+    std::vector<std::string> lines = shown_;
+    if (more_ > 0)
+        lines.push_back("… and " + std::to_string(more_) + " more problems");
+    return lines;
+}
+
+JsonReader::JsonReader(QJsonObject object, std::string place, Problems& problems)
+    : object_(std::move(object)), place_(std::move(place)), problems_(&problems) {}
 
 std::string JsonReader::PlaceOf(const char* key) const {
     return place_.empty() ? std::string(key) : place_ + "." + key;
 }
 
 void JsonReader::Error(const std::string& message) const {
-    errors_->push_back((place_.empty() ? std::string("bench") : place_) + ": " + message);
+    problems_->Add((place_.empty() ? std::string("bench") : place_) + ": " + message);
 }
 
 void JsonReader::ErrorAt(const char* key, const std::string& message) const {
-    errors_->push_back(PlaceOf(key) + ": " + message);
+    problems_->Add(PlaceOf(key) + ": " + message);
 }
 
 JsonReader JsonReader::Child(const char* key) const {
     const QJsonValue value = object_.value(key);
     if (!value.isUndefined() && !value.isObject())
         ErrorAt(key, "must be an object");
-    return JsonReader(value.toObject(), PlaceOf(key), *errors_);
+    return JsonReader(value.toObject(), PlaceOf(key), *problems_);
 }
 
 double JsonReader::Number(const char* key, double fallback, double min, double max) const {

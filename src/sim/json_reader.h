@@ -4,15 +4,33 @@
 // description is refused as a whole with all its faults named at once.
 #include <QJsonObject>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace benchcal::sim {
 
+// The problems found in one description: the first kShown are kept word for
+// word, the rest only counted, so that a description with thousands of
+// faults costs no more to report than one with a hundred.
+class Problems {
+public:
+    static constexpr std::size_t kShown = 100;
+
+    void Add(std::string message);
+    bool Empty() const { return shown_.empty(); }
+    // The kept messages, then "… and N more problems" when some were left out.
+    std::vector<std::string> Lines() const;
+
+private:
+    std::vector<std::string> shown_;
+    std::size_t more_ = 0;
+};
+
 class JsonReader {
 public:
-    JsonReader(QJsonObject object, std::string place, std::vector<std::string>& errors);
+    JsonReader(QJsonObject object, std::string place, Problems& problems);
 
     // A reader for a member object; an absent member reads as empty.
     JsonReader Child(const char* key) const;
@@ -36,7 +54,7 @@ public:
 private:
     QJsonObject object_;
     std::string place_;
-    std::vector<std::string>* errors_;
+    Problems* problems_;
 };
 
 }  // namespace benchcal::sim

@@ -31,12 +31,32 @@ TEST(JigCommandTest, WritesTwoUpperCaseHexDigitsOfTheClampedValue) {
     EXPECT_EQ(JigWriteCommand(-4), "!00200");
 }
 
-TEST(JigCommandTest, ReadsTheAnswersFourthAndFifthCharacters) {
-    EXPECT_EQ(ParseJigAnswer(">0081\r"), 0x81);
-    EXPECT_EQ(ParseJigAnswer(">00aB"), 0xAB);
-    EXPECT_EQ(ParseJigAnswer(">00"), std::nullopt);
-    EXPECT_EQ(ParseJigAnswer(">00G1"), std::nullopt);
-    EXPECT_EQ(ParseJigAnswer(std::string("\0\0\0\xff\xff", 5)), std::nullopt);
+TEST(JigCommandTest, ReadsOnlyTheAnswerForm) {
+    const struct {
+        std::string answer;
+        std::optional<int> outputs;
+    } cases[] = {
+        {">0081\r", 0x81},
+        {">00aB", 0xAB},
+        {">005A\r\n", 0x5A},
+        {">00FF\n", 0xFF},
+        {"", std::nullopt},
+        {">00", std::nullopt},
+        {">008", std::nullopt},
+        {">00G1\r", std::nullopt},
+        {">00 1\r", std::nullopt},
+        {std::string(40, '1'), std::nullopt},
+        {"11111", std::nullopt},
+        {"!0081\r", std::nullopt},
+        {">0181\r", std::nullopt},
+        {">00810\r", std::nullopt},
+        {">0081\r>0081\r", std::nullopt},
+        {" >0081\r", std::nullopt},
+        {">0081\r\r", std::nullopt},
+        {std::string("\0\0\0\xff\xff", 5), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseJigAnswer(c.answer), c.outputs) << c.answer;
 }
 
 TEST_F(RelayBoxTest, SwitchingSingleOutputsRewritesTheWholeByte) {

@@ -48,7 +48,7 @@ protected:
     FakeModule module;
     FramePeer peer{[this](const std::string& frame) -> FramePeer::Answer {
         if (frame.front() == 0x21)  // the bypass handshake
-            return {std::string("\x21\x00\x04\x78\x5B\x00\x06\x00\x00", 9)};
+            return {std::string("\x21\x00\x04\x78\x5B\x00\x06\x00\xD9", 9)};
         return {module.Answer(frame)};
     }};
 };

@@ -24,7 +24,7 @@ std::string Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
-const std::string kBypassAccept = Bytes({0x21, 0x00, 0x04, 0x78, 0x5B, 0x00, 0x06, 0x01, 0x02});
+const std::string kBypassAccept = BoardFrame(Bytes({0x78, 0x5B, 0x00, 0x06}));
 
 class CliTest : public ::testing::Test {
 protected:
@@ -126,7 +126,7 @@ TEST_F(CliTest, EndRebootsInBypassMode) {
 }
 
 TEST_F(CliTest, EndRunsMainOnTheBootLoaderPort) {
-    link.Reply(Bytes({0x21, 0x00, 0x05, 0x78, 0x5A, 0x00, 0x01, 0x00, 0x00}));
+    link.Reply(BoardFrame(Bytes({0x78, 0x5A, 0x00, 0x01, 0x01})));
     EXPECT_EQ(Run({"end"}, "127.0.0.1:2552"), 0);
     EXPECT_EQ(out.str(), "run main\n");
     EXPECT_EQ(SentHex(), std::vector<std::string>{"21 00 0A 78 5A 00 01 01 01 C8 78 5A 00 02 6F"});

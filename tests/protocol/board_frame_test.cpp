@@ -49,6 +49,17 @@ TEST(BoardFrames, RefuseWhatNoFrameCanCarry) {
     EXPECT_EQ(BoardFrame(std::string(256, 'x')), "");
 }
 
+// A whole frame with one byte changed: index counts from the frame's start,
+// or from its end when negative.
+std::string Altered(std::string frame, int index, int delta) {
+    const auto at = static_cast<std::size_t>(index < 0 ? static_cast<int>(frame.size()) + index : index);
+    frame[at] = static_cast<char>(frame[at] + delta);
+    return frame;
+}
+
+const std::string kSerialReply = BoardFrame(Bytes({0x45, 1, 134, 112, 12}) + "712001234   ");
+const std::string kDateReply = BoardFrame(Bytes({0x45, 1, 134, 113, 8}) + "12312019");
+
 struct ParseCase {
     const char* name;
     std::string reply;
@@ -66,7 +77,7 @@ TEST_P(ParseBoardReplyTest, GivesTheLastItemsText) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, ParseBoardReplyTest,
     ::testing::Values(
-        ParseCase{"serial", BoardFrame(Bytes({0x45, 1, 134, 112, 12}) + "712001234   "), "712001234   "},
+        ParseCase{"serial", kSerialReply, "712001234   "},
         ParseCase{"zerosSkipped", BoardFrame(Bytes({0x45, 1, 134, 113, 8}) + std::string("1231\0\0""19", 8)),
                   "123119"},
         ParseCase{"offset", BoardFrame(Bytes({0x45, 1, 127, 242, 3, 0x00, 0x00, 0xF0})), " 240"},
@@ -75,14 +86,81 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"lastItem",
                   BoardFrame(Bytes({0x45, 2, 127, 6, 2, 0x27, 0x90, 134, 114, 3}) + "ABC"), "ABC"},
         ParseCase{"unknownItem", BoardFrame(Bytes({0x45, 1, 127, 13, 4, 0, 0, 0, 9})), ""},
-        ParseCase{"notARead", Bytes({0x21, 0x00, 0x03, 0x35, 0x01, 0x2A, 0x00, 0x60}), ""},
+        ParseCase{"numberTooWide", BoardFrame(Bytes({0x45, 1, 127, 6, 5, 1, 2, 3, 4, 5})), ""},
+        ParseCase{"notARead", std::string(kWriteAcknowledge), ""},
         ParseCase{"blank", "   ", ""},
         ParseCase{"empty", "", ""},
-        // Too short for its items: characters 8 to length - 2.
-        ParseCase{"truncated", Bytes({0x21, 0, 0x10, 0x45, 1, 134, 112, 12, 'A', 'B', 'C', 'D'}),
-                  Bytes({12, 'A', 'B', 'C'})},
-        ParseCase{"truncatedShort", Bytes({0x21, 0, 0x10, 0x45, 1, 134, 112, 12, 'A'}), ""}),
+        // Whatever does not hold together is no reply, never a value.
+        ParseCase{"wrongSum", Altered(kSerialReply, -1, 1), ""},
+        ParseCase{"wrongSumHighByte", Altered(kSerialReply, -2, 1), ""},
+        ParseCase{"wrongMark", Altered(kSerialReply, 0, 1), ""},
+        ParseCase{"lengthLargerThanArrived", Altered(kSerialReply, 2, 1), ""},
+        ParseCase{"lengthSmallerThanArrived", Altered(kSerialReply, 2, -1), ""},
+        ParseCase{"bytesBehindTheFrame", kSerialReply + "7", ""},
+        ParseCase{"headerClaimsTwoHundred", Bytes({0x21, 0, 200, 0x45, 1, 134, 113, 8}) + "\b061", ""},
+        ParseCase{"truncated", Bytes({0x21, 0, 0x10, 0x45, 1, 134, 112, 12, 'A', 'B', 'C', 'D'}), ""},
+        ParseCase{"moreItemsCountedThanSent", BoardFrame(Bytes({0x45, 2, 134, 113, 8}) + "12312019"), ""},
+        ParseCase{"itemLongerThanThePayload", BoardFrame(Bytes({0x45, 1, 134, 113, 9}) + "12312019"), ""},
+        ParseCase{"bytesBehindTheItems", BoardFrame(Bytes({0x45, 1, 134, 113, 8}) + "123120199"), ""},
+        ParseCase{"garbage", "\x7F\x80garbage\xFF\r", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct AnswerCase {
+    const char* name;
+    std::string request;
+    std::string reply;
+    bool answers;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class AnswersBoardRequestTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswersBoardRequestTest, TakesOnlyAWholeFrameAboutWhatWasAsked) {
+    EXPECT_EQ(AnswersBoardRequest(GetParam().request, GetParam().reply), GetParam().answers);
+}
+
+const std::string kDateRead = BuildReadFrame(134, 113);
+const std::string kOffsetWrite = BuildWriteFrame({127, 242, 3, 0x0000F0});
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AnswersBoardRequestTest,
+    ::testing::Values(
+        AnswerCase{"dateForDate", kDateRead, kDateReply, true},
+        AnswerCase{"serialForDate", kDateRead, kSerialReply, false},
+        AnswerCase{"otherObject", kDateRead, BoardFrame(Bytes({0x45, 1, 127, 113, 2, 0x27, 0x90})), false},
+        AnswerCase{"twoItemsForOne", kDateRead,
+                   BoardFrame(Bytes({0x45, 2, 134, 113, 8}) + "12312019" + Bytes({134, 112, 0})), false},
+        AnswerCase{"noItems", kDateRead, BoardFrame(Bytes({0x45, 0})), false},
+        AnswerCase{"acknowledgeForRead", kDateRead, std::string(kWriteAcknowledge), false},
+        AnswerCase{"wrongSum", kDateRead, Altered(kDateReply, -1, 1), false},
+        AnswerCase{"lengthLarger", kDateRead, Altered(kDateReply, 2, 1), false},
+        AnswerCase{"lengthSmaller", kDateRead, Altered(kDateReply, 2, -1), false},
+        AnswerCase{"garbage", kDateRead, "abc", false},
+        AnswerCase{"acknowledgeForWrite", kOffsetWrite, std::string(kWriteAcknowledge), true},
+        AnswerCase{"readReplyForWrite", kOffsetWrite, BoardFrame(Bytes({0x45, 1, 127, 242, 3, 0, 0, 0xF0})), false},
+        AnswerCase{"corruptAcknowledge", kOffsetWrite, Altered(std::string(kWriteAcknowledge), -1, 1), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardFrameRemainder, CountsTheHeaderThenWhatItsLengthAnnounces) {
+    const struct {
+        std::string received;
+        std::size_t remainder;
+    } cases[] = {
+        {"", 3},
+        {Bytes({0x21}), 2},
+        {Bytes({0x21, 0x00}), 1},
+        {kDateReply.substr(0, 3), 13 + 2},
+        {kDateReply.substr(0, kDateReply.size() - 1), 1},
+        {kDateReply, 0},
+        {kDateReply + "x", 0},
+        // A start that is no board frame: nothing behind it is worth a wait.
+        {Bytes({0x22}), 0},
+        {Bytes({0x21, 0x01}), 0},
+        {"abc", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoardFrameRemainder(c.received), c.remainder) << HexBytes(c.received);
+}
 
 TEST(BoardReplyReaders, ReadBytesByTheirOneBasedPositions) {
     // Total runs: bytes 9 to 12 of the read reply.
@@ -97,7 +175,11 @@ TEST(BoardReplyReaders, ReadBytesByTheirOneBasedPositions) {
     EXPECT_EQ(ReplySigned(offset, 9, 3), -150);
     EXPECT_EQ(ReplySigned(Bytes({0x80, 0, 0, 0}), 1, 4), INT32_MIN);
     EXPECT_EQ(ReplySigned(Bytes({0x7F}), 1, 1), 127);
-    EXPECT_TRUE(IsWriteAcknowledge(Bytes({0x21, 0x00, 0x03, 0x35, 0x01, 0x2A, 0x00, 0x60, 0x99})));
+}
+
+TEST(BoardReplyReaders, TheWriteAcknowledgeIsTheWholeReply) {
+    EXPECT_TRUE(IsWriteAcknowledge(Bytes({0x21, 0x00, 0x03, 0x35, 0x01, 0x2A, 0x00, 0x60})));
+    EXPECT_FALSE(IsWriteAcknowledge(Bytes({0x21, 0x00, 0x03, 0x35, 0x01, 0x2A, 0x00, 0x60, 0x99})));
     EXPECT_FALSE(IsWriteAcknowledge(Bytes({0x21, 0x00, 0x03, 0x35, 0x01, 0x2A, 0x00})));
 }
 

@@ -87,9 +87,22 @@ TEST_F(LoopbackTest, BoardReadTravelsByteForByte) {
     EXPECT_EQ(HexBytes(peer->Frames()[0]), "21 00 04 45 01 86 70 01 3C");
 }
 
+TEST_F(LoopbackTest, BoardReadEndsWhenTheWholeFrameHasArrived) {
+    // A long receive time-out: a read that waited it out would show.
+    link->SetTimeout(5000);
+    const std::string answer = BoardFrame(Bytes({0x45, 1, 127, 6, 2, 0x27, 0x90}));
+    Start([&](const std::string&) { return FramePeer::Answer{answer}; });
+    ASSERT_TRUE(OpenWithoutHandshake());
+    std::string reply;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(gc->BoardTransaction(BuildReadFrame(127, 6), reply), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(reply, answer);
+}
+
 TEST_F(LoopbackTest, BypassHandshakeOpensTheSession) {
     Start([](const std::string&) {
-        return FramePeer::Answer{Bytes({0x21, 0x00, 0x04, 0x78, 0x5B, 0x00, 0x06, 0x00, 0x00})};
+        return FramePeer::Answer{BoardFrame(Bytes({0x78, 0x5B, 0x00, 0x06}))};
     });
     EXPECT_TRUE(gc->OpenInstrument(true));
     ASSERT_EQ(peer->Frames().size(), 1u);
@@ -111,9 +124,7 @@ private:
 
 TEST_F(LoopbackTest, BootLoaderSwitchReconnectsAfterTwentySeconds) {
     // The board accepts the switch and drops the link.
-    Start([](const std::string&) {
-        return FramePeer::Answer{Bytes({0x21, 0x00, 0x02, 0x78, 0x06, 0x00, 0x80}), true};
-    });
+    Start([](const std::string&) { return FramePeer::Answer{BoardFrame(Bytes({0x78, 0x06})), true}; });
     RedirectedLink bootLoader(*link, Instrument::kBootLoaderPort, peer->Port());
     Instrument board(t.session, bootLoader);
     t.session.InstrumentPort = std::to_string(Instrument::kBootLoaderPort);

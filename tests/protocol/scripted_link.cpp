@@ -95,4 +95,18 @@ std::string ScriptedLink::InputUntil(int nChar, int terminator) {
     return reply.substr(0, end + 1);
 }
 
+std::string ScriptedLink::InputFrame(int nChar, FrameRemainder remainder) {
+    const std::string reply = NextReply().substr(0, static_cast<std::size_t>(std::clamp(nChar, 0, 2048)));
+    std::size_t whole = 0;
+    for (std::size_t wanted = remainder({}); wanted > 0; wanted = remainder(std::string_view(reply).substr(0, whole))) {
+        if (whole + wanted > reply.size()) {
+            // The frame never completes: the read waits out the time-out.
+            clock_.Advance(kIoTimeoutMs);
+            return reply;
+        }
+        whole += wanted;
+    }
+    return reply.substr(0, whole);
+}
+
 }  // namespace benchcal::testing

@@ -1,8 +1,8 @@
 #pragma once
 // A Link in process for protocol tests: it records what is sent and hands
-// out replies from a script, then from an optional responder. A read that
-// gets no complete reply lasts the I/O time-out on the virtual clock, as a
-// silent instrument would.
+// out replies from a script, then from an optional responder, one reply per
+// read. A read that gets no complete reply lasts the I/O time-out on the
+// virtual clock, as a silent instrument would.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,6 +39,7 @@ public:
     void OutputByte(int byte) override;
     std::string Input(int nChar) override;
     std::string InputUntil(int nChar, int terminator) override;
+    std::string InputFrame(int nChar, FrameRemainder remainder) override;
 
     // Every frame handed to Output, and every byte run sent with OutputByte
     // between two reads, in order.

@@ -19,9 +19,17 @@ std::string Bytes(std::initializer_list<int> values) {
     return bytes;
 }
 
-const std::string kBypassAccept = Bytes({0x21, 0x00, 0x04, 0x78, 0x5B, 0x00, 0x06, 0x01, 0x02});
-const std::string kBootAccept = Bytes({0x21, 0x00, 0x02, 0x78, 0x06, 0x00, 0x80});
-const std::string kBootRunning = Bytes({0x21, 0x00, 0x08, 0x78, 0x06, 0x00, 0x01});
+const std::string kBypassAccept = BoardFrame(Bytes({0x78, 0x5B, 0x00, 0x06}));
+const std::string kBootAccept = BoardFrame(Bytes({0x78, 0x06}));
+const std::string kBootRunning = BoardFrame(Bytes({0x78, 0x06, 0x00, 0x01, 0x00, 0x0C, 0x05, 0x01}));
+const std::string kRunMainAccept = BoardFrame(Bytes({0x78, 0x5A, 0x00, 0x01, 0x01}));
+
+// The frame with its sum off by one.
+std::string WrongSum(std::string frame) {
+    frame.back() = static_cast<char>(frame.back() + 1);
+    return frame;
+}
+
 const std::string kOpenError =
     "Error opening communication through IP:192.168.100.1:2551\r"
     "IP address or Port not available, wrong configuration, or already in use.\r\r"
@@ -51,7 +59,7 @@ TEST_F(SessionOpenTest, BypassHandshakeOpensTheSession) {
     EXPECT_EQ(link.Connects(), 1);
     EXPECT_GE(link.Closes(), 1);  // any earlier connection is closed first
     EXPECT_TRUE(t.op.History().empty());
-    EXPECT_EQ(Elapsed(), 1000 + ScriptedLink::kIoTimeoutMs);
+    EXPECT_EQ(Elapsed(), 1000) << "the read ends with the whole frame";
 }
 
 TEST_F(SessionOpenTest, WithoutTheHandshakeOnlyConnects) {
@@ -109,7 +117,7 @@ TEST_F(SessionOpenTest, BootLoaderSwitchReconnectsAfterTwentySeconds) {
     link.Reply(kBootAccept);
     EXPECT_TRUE(gc.OpenInstrument(true));
     ASSERT_EQ(link.ConnectTimes().size(), 2u);
-    const std::int64_t readDone = 1000 + ScriptedLink::kIoTimeoutMs;
+    const std::int64_t readDone = 1000;
     EXPECT_EQ(link.ConnectTimes()[0], 0);
     EXPECT_EQ(link.ConnectTimes()[1], readDone + 20000);
     EXPECT_EQ(Elapsed(), readDone + 20000 + 1000);
@@ -127,12 +135,12 @@ TEST_F(SessionOpenTest, BootLoaderReconnectRefused) {
 
 TEST_F(SessionOpenTest, RunMainStopsAtTheAcknowledge) {
     UseBootLoaderPort();
-    link.Reply(Bytes({0x21, 0x00, 0x05, 0x78, 0x5A, 0x00, 0x01, 0x00, 0x00}));
+    link.Reply(kRunMainAccept);
     EXPECT_TRUE(gc.RunMain());
     EXPECT_EQ(link.Connects(), 1);
     ASSERT_EQ(link.Sent().size(), 1u);
     EXPECT_EQ(HexBytes(link.Sent()[0]), "21 00 0A 78 5A 00 01 01 01 C8 78 5A 00 02 6F");
-    EXPECT_EQ(Elapsed(), 500 + 1000 + ScriptedLink::kIoTimeoutMs);
+    EXPECT_EQ(Elapsed(), 500 + 1000);
 }
 
 TEST_F(SessionOpenTest, RunMainGivesUpSilently) {
@@ -140,6 +148,27 @@ TEST_F(SessionOpenTest, RunMainGivesUpSilently) {
     EXPECT_FALSE(gc.RunMain());
     EXPECT_EQ(link.Sent().size(), 5u);
     EXPECT_TRUE(t.op.History().empty());
+}
+
+TEST_F(SessionOpenTest, HandshakeAndRunMainTakeOnlyWholeFrames) {
+    // The right first bytes are not enough: the sum must be right and the
+    // frame whole.
+    for (int i = 0; i < 5; ++i)
+        link.Reply(WrongSum(kBypassAccept));
+    EXPECT_FALSE(gc.OpenInstrument(true));
+    EXPECT_EQ(link.Sent().size(), 5u);
+
+    UseBootLoaderPort();
+    link.Reply(kBootRunning.substr(0, kBootRunning.size() - 1));
+    link.Reply(kBootRunning);
+    EXPECT_TRUE(gc.OpenInstrument(true));
+    EXPECT_EQ(link.Sent().size(), 5u + 2u) << "the torn reply was retried";
+
+    const std::size_t before = link.Sent().size();
+    for (int i = 0; i < 5; ++i)
+        link.Reply(WrongSum(kRunMainAccept));
+    EXPECT_FALSE(gc.RunMain());
+    EXPECT_EQ(link.Sent().size() - before, 5u);
 }
 
 TEST_F(SessionOpenTest, RebootGcWritesTheRebootRequest) {
@@ -162,12 +191,12 @@ TEST_F(BoardTransactionTest, ReturnsTheRawReply) {
     EXPECT_EQ(gc.BoardTransaction(BuildReadFrame(127, 13), reply), 0);
     EXPECT_EQ(reply, answer);
     EXPECT_EQ(HexBytes(link.Sent()[0]), "21 00 04 45 01 7F 0D 00 D2");
-    EXPECT_EQ(Elapsed(), 150 + ScriptedLink::kIoTimeoutMs);
+    EXPECT_EQ(Elapsed(), 150) << "the read ends with the whole frame, not at the time-out";
     EXPECT_EQ(t.session.LastTxTime, 0);
 }
 
 TEST_F(BoardTransactionTest, SilenceSpendsItsBudget) {
-    link.Silence(4).Reply("ab").Reply("abc");
+    link.Silence(4).Reply("ab").Reply(BoardFrame(Bytes({0x45, 1, 127, 13, 0})));
     EXPECT_EQ(gc.BoardTransaction(BuildReadFrame(127, 13), reply), -1);
     EXPECT_EQ(link.Reads(), 5);
     EXPECT_EQ(reply, "untouched");
@@ -175,11 +204,18 @@ TEST_F(BoardTransactionTest, SilenceSpendsItsBudget) {
     EXPECT_NEAR(Elapsed(), 5 * (150 + ScriptedLink::kIoTimeoutMs) + 4 * 200, 2);
 }
 
-TEST_F(BoardTransactionTest, SendErrorsSpendTheOtherBudget) {
-    link.FailSends(4).Silence(4).Reply("abc");
+TEST_F(BoardTransactionTest, SendErrorsAndInvalidRepliesShareTheOtherBudget) {
+    const std::string answer = BoardFrame(Bytes({0x45, 1, 127, 13, 4, 0, 0, 1, 0}));
+    link.FailSends(2).Silence(4).Reply("abc").Reply(BoardFrame(Bytes({0x45, 1, 127, 14, 0}))).Reply(answer);
     EXPECT_EQ(gc.BoardTransaction(BuildReadFrame(127, 13), reply), 0);
-    EXPECT_EQ(reply, "abc");
-    EXPECT_EQ(t.op.MessageTexts().size(), 4u);
+    EXPECT_EQ(reply, answer);
+    EXPECT_EQ(t.op.MessageTexts().size(), 2u);
+
+    t.session.RetryCount = 3;
+    link.FailSends(1).Reply("abc").Reply(WrongSum(answer)).Reply(answer);
+    reply = "untouched";
+    EXPECT_EQ(gc.BoardTransaction(BuildReadFrame(127, 13), reply), -1) << "a send error and two invalid replies";
+    EXPECT_EQ(reply, "untouched");
 }
 
 TEST_F(BoardTransactionTest, AFrameThatCouldNotBeBuiltIsNotSent) {

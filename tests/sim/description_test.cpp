@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "sim/virtual_bench.h"
+#include "support/test_session.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBench{"two instruments on one device",
                  R"({"instruments": {"pressureMeter": {"link": "/dev/ttyUSB2"}, "flowMeter": {"link": "ttyUSB2"}}})",
                  "instruments.flowMeter: link: the same name as pressureMeter"},
+        BadBench{"unknown board fault", R"({"faults": {"boardReadReplies": "noisy"}})",
+                 "faults.boardReadReplies: unknown kind \"noisy\""},
         BadBench{"unknown flow meter", R"({"instruments": {"flowMeter": {"link": "x", "model": "ADM9"}}})",
                  "instruments.flowMeter.model: unknown flow meter"}),
     [](const auto& info) {
@@ -85,6 +88,49 @@ TEST(BenchDescription, EveryProblemIsReportedAtOnce) {
                                                      {"position": "aoi", "kind": "AOI", "colour": "red"}]})",
                                     clock, errors));
     EXPECT_EQ(errors.size(), 2u);
+}
+
+std::string ModulesIn(const std::string& position, int count) {
+    std::string json = R"({"modules": [)";
+    for (int i = 0; i < count; ++i)
+        json += (i > 0 ? "," : "") + std::string(R"({"position": ")") + position + R"(", "kind": "SSL"})";
+    return json + "]}";
+}
+
+TEST(BenchDescription, EachDuplicateIsReportedOnceAgainstTheFirstHolder) {
+    VirtualClock clock;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(VirtualBench::Load(ModulesIn("front inlet", 3), clock, errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "modules[1].position: \"front inlet\" is already taken by modules[0]",
+                          "modules[2].position: \"front inlet\" is already taken by modules[0]"}));
+}
+
+TEST(BenchDescription, ManyProblemsAreCutShortAndCounted) {
+    constexpr int kModules = 5000;
+    VirtualClock clock;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(VirtualBench::Load(ModulesIn("front inlet", kModules), clock, errors));
+    ASSERT_EQ(errors.size(), Problems::kShown + 1);
+    EXPECT_EQ(errors[Problems::kShown - 1], "modules[" + std::to_string(Problems::kShown) +
+                                                "].position: \"front inlet\" is already taken by modules[0]");
+    EXPECT_EQ(errors.back(), "… and " + std::to_string(kModules - 1 - Problems::kShown) + " more problems");
+}
+
+TEST(BenchDescription, AnOverLargeDescriptionIsRefusedUnparsed) {
+    benchcal::testing::TempFolder folder;
+    // Valid JSON either way: only the size decides.
+    const std::string largest = "{}" + std::string(Bench::kMaxDescriptionBytes - 2, ' ');
+    folder.Write("largest.json", largest);
+    folder.Write("larger.json", largest + " ");
+    VirtualClock clock;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(VirtualBench::LoadFile(folder.File("largest.json"), clock, errors));
+    EXPECT_FALSE(VirtualBench::LoadFile(folder.File("larger.json"), clock, errors));
+    const std::string tooLarge = "bench description too large: more than 1048576 bytes, refused unread";
+    EXPECT_EQ(errors, std::vector<std::string>{folder.File("larger.json") + ": " + tooLarge});
+    EXPECT_FALSE(VirtualBench::Load(largest + " ", clock, errors));
+    EXPECT_EQ(errors, std::vector<std::string>{tooLarge});
 }
 
 TEST(BenchDescription, TheBuiltInBenchIsTheShippedFile) {

@@ -275,6 +275,32 @@ TEST_F(Faults, ConnectionDropsAfterTheNthFrameAndTheBenchCarriesOn) {
     EXPECT_TRUE(Tx("~23~20~02~10~01~ck").present);
 }
 
+TEST_F(Faults, BoardReadRepliesAreSpoiltAsAsked) {
+    // The date read; the sound reply is 21 00 0D 45 01 86 71 08 "06152024" and its sum.
+    const std::vector<int> sound = BoardFrame({0x45, 0x01, 134, 113, 8, '0', '6', '1', '5', '2', '0', '2', '4'});
+    const auto spoilt = [this](const char* fault) {
+        UseFaults(std::string(R"({"boardReadReplies": ")") + fault + "\"}");
+        return BoardTx(ReadFrame(134, 113));
+    };
+    EXPECT_EQ(spoilt("sound"), sound);
+    std::vector<int> wrongSum = sound;
+    wrongSum.back() ^= 0x01;
+    EXPECT_EQ(spoilt("badChecksum"), wrongSum);
+    const auto serial = spoilt("serialItem");
+    EXPECT_EQ(Head(serial, 7), (std::vector<int>{0x21, 0x00, 17, 0x45, 0x01, 134, 112}));
+    EXPECT_EQ(serial, BoardFrame(std::vector<int>(serial.begin() + 3, serial.end() - 2))) << "a consistent frame";
+    std::vector<int> longLength = sound;
+    longLength[2] = 200;
+    EXPECT_EQ(spoilt("longLength"), longLength);
+    std::vector<int> shortLength = sound;
+    shortLength[2] -= 1;
+    EXPECT_EQ(spoilt("shortLength"), shortLength);
+    const auto garbage = spoilt("garbage");
+    ASSERT_FALSE(garbage.empty());
+    EXPECT_NE(garbage.front(), 0x21);
+    EXPECT_EQ(BoardTx(kResetTotalRuns), kAcknowledge) << "writes are answered soundly";
+}
+
 TEST_F(Faults, ClientVanishingMidFrameLeavesTheBenchRunning) {
     UseFaults("{}");
     link->Output("\x02" "232002");

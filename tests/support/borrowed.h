@@ -42,6 +42,7 @@ public:
     void OutputByte(int byte) override { to_.OutputByte(byte); }
     std::string Input(int nChar) override { return to_.Input(nChar); }
     std::string InputUntil(int nChar, int terminator) override { return to_.InputUntil(nChar, terminator); }
+    std::string InputFrame(int nChar, FrameRemainder remainder) override { return to_.InputFrame(nChar, remainder); }
 
 private:
     Link& to_;

@@ -80,11 +80,11 @@ TEST_F(UnitDataTest, PressureOffsetIsAThreeByteSignedNumber) {
 }
 
 TEST_F(UnitDataTest, OvenValuesComeFromRawReplies) {
-    unit.SetRawReply(std::string("\x21\x00\x06\x45\x01\x70\x17\x03\x00\x8D\xDB\x00\x00", 13));
+    unit.SetRawReply(BoardFrame(std::string("\x45\x01\x70\x17\x03\x00\x8D\xDB", 8)));
     EXPECT_NEAR(ReadOvenTemperature(gc), 90.0, 1e-9);
-    unit.SetRawReply(std::string("\x21\x00\x06\x45\x01\x7F\x53\x01\x08\x00\x00", 11));
+    unit.SetRawReply(BoardFrame(std::string("\x45\x01\x7F\x53\x01\x08", 6)));
     EXPECT_EQ(ReadUnitStatusBit(gc), 0);
-    unit.SetRawReply(std::string("\x21\x00\x06\x45\x01\x7F\x53\x01\x00\x00\x00", 11));
+    unit.SetRawReply(BoardFrame(std::string("\x45\x01\x7F\x53\x01\x00", 6)));
     EXPECT_EQ(ReadUnitStatusBit(gc), -1);
     unit.SetNumber(127, 5, 2, 1234);
     EXPECT_DOUBLE_EQ(ReadUnitOvenValue(gc), 123.4);
