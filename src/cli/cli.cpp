@@ -198,6 +198,10 @@ bool Context::BootLoaderPort() const {
 
 std::unique_ptr<SerialChannelFactory> RealSerialPorts() { return std::make_unique<QSerialPortChannelFactory>(); }
 
+std::string Context::Address() const { return session.InstrumentAddress + ":" + session.InstrumentPort; }
+
+std::string Context::NothingRead() { return gc_ ? NothingReadReason(gc_->HeardSoFar(), Address()) : ""; }
+
 ApplicationScope::ApplicationScope() {
     if (QCoreApplication::instance() == nullptr)
         app_ = std::make_unique<QCoreApplication>(argc_, argv_);

@@ -80,6 +80,10 @@ public:
     // counts as open (CommOpen).
     bool OpenSession(bool handshake);
     bool BootLoaderPort() const;
+    // "HOST:PORT" of the instrument, for messages.
+    std::string Address() const;
+    // Why nothing could be read from the instrument; "" once it answered.
+    std::string NothingRead();
     // What the bench instruments' ports are made by, for this run.
     SerialChannelFactory& SerialPorts();
 

@@ -53,6 +53,11 @@ int RunScan(Context& ctx, const Args& args) {
         return kExitUsage;
     ModulesRun run(ctx);
     run.modules.Scan();
+    // Positions the instrument never answered for are not "empty".
+    if (const std::string reason = ctx.NothingRead(); !reason.empty()) {
+        ctx.err << reason << "\n";
+        return kExitFailed;
+    }
     for (ModulePosition position : kAllPositions)
         PrintPosition(ctx, run.modules, position);
     return kExitOk;
@@ -76,7 +81,8 @@ int RunSerial(Context& ctx, const Args& args) {
     // Without a module there is nothing to write to; the command sets
     // would report success for an empty position.
     if (!run.modules.State(*position).present) {
-        ctx.err << "no module answers at " << PositionName(*position) << "\n";
+        const std::string reason = ctx.NothingRead();
+        ctx.err << (reason.empty() ? "no module answers at " + PositionName(*position) : reason) << "\n";
         return kExitFailed;
     }
     const auto result = run.modules.ApplySerial(*position, args[1]);

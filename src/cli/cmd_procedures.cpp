@@ -127,7 +127,8 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
     modules.modules.Identify(position);
     const PositionState& found = modules.modules.State(position);
     if (!found.present) {
-        ctx.err << "no module answers at " << PositionName(position) << "\n";
+        const std::string reason = ctx.NothingRead();
+        ctx.err << (reason.empty() ? "no module answers at " + PositionName(position) : reason) << "\n";
         return kExitFailed;
     }
     const CatalogueEntry* entry = FindProcedure(FamilyOf(position), task, found.kind);

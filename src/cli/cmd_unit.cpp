@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/cli_groups.h"
+#include "core/numtext.h"
 #include "core/session.h"
 #include "protocol/unit_data.h"
 
@@ -39,14 +40,17 @@ std::string Lines(std::string text) {
     return text;
 }
 
+// Values the unit did not answer are left out, never shown as 0.
 void PrintValue(Context& ctx, const UnitIdentity& id, UnitValue which) {
     switch (which) {
-    case UnitValue::ManufacturingDate: ctx.out << "date " << id.manufacturingDate << "\n"; break;
-    case UnitValue::InstrumentSerial: ctx.out << "serial " << id.instrumentSerial << "\n"; break;
-    case UnitValue::CassetteSerial: ctx.out << "cassette " << id.cassetteSerial << "\n"; break;
+    case UnitValue::ManufacturingDate: ctx.out << "date " << EscapedText(id.manufacturingDate) << "\n"; break;
+    case UnitValue::InstrumentSerial: ctx.out << "serial " << EscapedText(id.instrumentSerial) << "\n"; break;
+    case UnitValue::CassetteSerial: ctx.out << "cassette " << EscapedText(id.cassetteSerial) << "\n"; break;
     case UnitValue::BarometricPressure:
-        ctx.out << "pressure " << id.barometricPressure << "\n"
-                << "offset " << OffsetText(id.pressureOffset) << "\n";
+        if (!id.barometricPressure.empty())
+            ctx.out << "pressure " << id.barometricPressure << "\n";
+        if (id.pressureOffsetRead)
+            ctx.out << "offset " << OffsetText(id.pressureOffset) << "\n";
         break;
     }
 }
@@ -55,11 +59,20 @@ int Show(Context& ctx) {
     if (!ctx.OpenSession(false))
         return kExitUsage;
     const UnitIdentity id = ReadUnitIdentity(*ctx.Gc());
+    if (const std::string reason = ctx.NothingRead(); !reason.empty()) {
+        ctx.err << reason << "\n";
+        return kExitFailed;
+    }
     for (const Settable& s : kSettable)
         PrintValue(ctx, id, s.which);
-    ctx.out << "runs " << id.totalRuns << "\n";
+    if (!id.totalRuns.empty())
+        ctx.out << "runs " << id.totalRuns << "\n";
     if (id.instrumentSerial.empty()) {
         ctx.err << "The Kestrel 46x0 is not responding, please check configuration\n";
+        return kExitFailed;
+    }
+    if (id.barometricPressure.empty() || !id.pressureOffsetRead || id.totalRuns.empty()) {
+        ctx.err << "the unit did not answer every value; those are left out\n";
         return kExitFailed;
     }
     return kExitOk;

@@ -104,6 +104,7 @@ int Instrument::TCP_IP_Tx_Rx(std::string& command, std::string& payload, float& 
             WaitMs(session_, kRetryPauseMs);
         }
         if (raw.size() <= 2) {
+            ++heard_.silent;
             if (silent.SpendLast())
                 return -1;
             WaitMs(session_, kRetryPauseMs);
@@ -112,11 +113,13 @@ int Instrument::TCP_IP_Tx_Rx(std::string& command, std::string& payload, float& 
         DebugLog(session_, "TCP_IP_Tx_Rx", command, raw.substr(1, raw.size() - 2), "");
         const std::string data = CheckReply(command, ReplyText(raw));
         if (IsReplyError(data)) {
+            ++heard_.invalid;
             if (invalid.SpendLast())
                 return -1;
             WaitMs(session_, kRetryPauseMs);
             continue;
         }
+        ++heard_.answers;
         payload = DecodePayload(session_.ReplyFormat, data);
         value = PayloadValue(payload);
         return 0;
@@ -164,6 +167,7 @@ int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
         WaitMs(session_, kBoardReplyPauseMs);
         const std::string raw = session_.CommOpen ? ReceiveBoardFrame() : std::string();
         if (raw.size() <= 2) {
+            ++heard_.silent;
             if (silent.SpendLast())
                 return -1;
             WaitMs(session_, kRetryPauseMs);
@@ -172,11 +176,13 @@ int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
         // A reply that is no sound answer to this frame (torn, corrupt, or
         // about another attribute) counts as an invalid reply.
         if (!AnswersBoardRequest(frame, raw)) {
+            ++heard_.invalid;
             if (invalid.SpendLast())
                 return -1;
             WaitMs(session_, kRetryPauseMs);
             continue;
         }
+        ++heard_.answers;
         reply = raw;
         return 0;
     }
@@ -275,6 +281,16 @@ bool Instrument::RunMain() {
 int Instrument::RebootGc() {
     std::string reply;
     return BoardTransaction(BuildWriteFrame({kRebootObject, kRebootAttribute, 1, kRebootValue}), reply);
+}
+
+std::string NothingReadReason(const Instrument::Heard& heard, const std::string& address) {
+    if (heard.answers > 0)
+        return "";
+    if (heard.invalid > 0)
+        return "the instrument at " + address + " answers, but nothing it sends is a reply this program can read";
+    return "the instrument at " + address +
+           " does not answer: another program may be connected to it (it serves one client at a time), or it is "
+           "busy";
 }
 
 }  // namespace benchcal

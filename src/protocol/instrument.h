@@ -62,6 +62,17 @@ public:
 
     static constexpr int kBootLoaderPort = 2552;
 
+    // How the instrument has answered the transactions so far: a sound reply,
+    // a reply this program cannot read, or nothing. Tells an instrument that
+    // is busy with another client, or that answers garbage, from one whose
+    // positions are simply empty.
+    struct Heard {
+        int answers = 0;
+        int invalid = 0;
+        int silent = 0;
+    };
+    const Heard& HeardSoFar() const { return heard_; }
+
 private:
     enum class Handshake { Opened, Failed, ConnectFailed };
 
@@ -78,6 +89,11 @@ private:
     Session& session_;
     Link& link_;
     TraceFn trace_;
+    Heard heard_;
 };
+
+// Why nothing could be read, for the operator: "" once the instrument gave
+// one sound reply.
+std::string NothingReadReason(const Instrument::Heard& heard, const std::string& address);
 
 }  // namespace benchcal

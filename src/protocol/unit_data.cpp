@@ -132,6 +132,17 @@ std::string ReadUnitRaw(Instrument& gc, int object, int attribute) {
     return gc.BoardTransaction(BuildReadFrame(object, attribute), reply) == 0 ? reply : "";
 }
 
+namespace {
+
+// The unit's numbers as their board items give them: hundredths of a kPa,
+// the offset a 24-bit two's complement field.
+double PressureOfText(const std::string& text) { return LeadingNumber(text) / 100; }
+double OffsetOfText(const std::string& text) {
+    return SignExtend24(static_cast<std::int32_t>(LeadingNumber(text))) / 100.0;
+}
+
+}  // namespace
+
 std::string ReadUnitText(Instrument& gc, int object, int attribute) {
     return ParseBoardReply(ReadUnitRaw(gc, object, attribute));
 }
@@ -181,13 +192,10 @@ int WriteOvenSetpoint(Instrument& gc, double celsius) {
 }
 
 double ReadBarometricPressure(Instrument& gc) {
-    return LeadingNumber(ReadUnitText(gc, kUnitObject, kBarometricPressure)) / 100;
+    return PressureOfText(ReadUnitText(gc, kUnitObject, kBarometricPressure));
 }
 
-double ReadPressureOffset(Instrument& gc) {
-    const double raw = LeadingNumber(ReadUnitText(gc, kUnitObject, kPressureOffset));
-    return SignExtend24(static_cast<std::int32_t>(raw)) / 100.0;
-}
+double ReadPressureOffset(Instrument& gc) { return OffsetOfText(ReadUnitText(gc, kUnitObject, kPressureOffset)); }
 
 void WritePressureOffset(Instrument& gc, double kPa) {
     const auto hundredths = static_cast<std::int32_t>(std::lround(kPa * 100));
@@ -229,8 +237,12 @@ UnitIdentity ReadUnitIdentity(Instrument& gc) {
     id.manufacturingDate = Trim(ReadUnitText(gc, kIdentityObject, kManufacturingDate));
     id.instrumentSerial = Trim(ReadUnitText(gc, kIdentityObject, kInstrumentSerial));
     id.cassetteSerial = Trim(ReadUnitText(gc, kIdentityObject, kCassetteSerial));
-    id.barometricPressure = PlainNumber(ReadBarometricPressure(gc));
-    id.pressureOffset = ReadPressureOffset(gc);
+    const std::string pressure = ReadUnitText(gc, kUnitObject, kBarometricPressure);
+    if (!pressure.empty())
+        id.barometricPressure = PlainNumber(PressureOfText(pressure));
+    const std::string offset = ReadUnitText(gc, kUnitObject, kPressureOffset);
+    id.pressureOffsetRead = !offset.empty();
+    id.pressureOffset = OffsetOfText(offset);
     id.totalRuns = ReadTotalRuns(gc);
     return id;
 }

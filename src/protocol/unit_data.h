@@ -60,9 +60,10 @@ struct UnitIdentity {
     std::string manufacturingDate;
     std::string instrumentSerial;
     std::string cassetteSerial;
-    std::string barometricPressure;  // decimal text of the number
+    std::string barometricPressure;  // decimal text of the number; "" when not read
     double pressureOffset = 0;
-    std::string totalRuns;
+    bool pressureOffsetRead = false;
+    std::string totalRuns;           // "" when not read
 };
 UnitIdentity ReadUnitIdentity(Instrument& gc);
 // The offset cut (not rounded) to two decimals, as the window shows it.

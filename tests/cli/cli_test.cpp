@@ -2,6 +2,7 @@
 // stand in for time and the socket library.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -116,6 +117,33 @@ TEST_F(CliTest, BoardWriteTakesNegativeValuesAsTwosComplement) {
 
 TEST_F(CliTest, BoardWithoutReplyExitsWithOne) {
     EXPECT_EQ(Run({"board", "read", "127", "6"}), 1);
+}
+
+// An instrument that never gives a sound reply (busy with another client,
+// or answering garbage) is named as such: no value is printed as read, no
+// position is taken for empty, and the run fails.
+TEST_F(CliTest, NothingReadIsSaidAndFails) {
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> answer;
+        const char* reason;
+    } cases[] = {
+        {"silent", [](const std::string&) { return std::string(); },
+         "the instrument at 127.0.0.1:2551 does not answer: another program may be connected to it"},
+        {"garbage", [](const std::string&) { return std::string("\x02" "9Zgarbage\r"); },
+         "the instrument at 127.0.0.1:2551 answers, but nothing it sends is a reply this program can read"},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"unit", "show"}, std::vector<std::string>{"calibrate", "front-inlet"}}) {
+            link.Respond(c.answer);
+            out.str("");
+            err.str("");
+            EXPECT_EQ(Run(command), 1) << c.name << " " << command[0];
+            EXPECT_EQ(out.str(), "") << c.name << " " << command[0];
+            EXPECT_NE(err.str().find(c.reason), std::string::npos) << c.name << " " << command[0] << ": " << err.str();
+        }
+    }
 }
 
 TEST_F(CliTest, EndRebootsInBypassMode) {

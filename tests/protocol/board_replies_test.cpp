@@ -68,8 +68,12 @@ TEST_P(BoardReadRepliesTest, ASpoiltReplyIsRetriedThenReadAsNoReplyNeverAsAValue
     EXPECT_EQ(id.manufacturingDate, sound ? "12312019" : "");
     EXPECT_EQ(id.instrumentSerial, GetParam().serial);
     EXPECT_EQ(id.cassetteSerial, sound ? "712101234" : "");
-    EXPECT_EQ(id.barometricPressure, sound ? "101.37" : "0");
+    EXPECT_EQ(id.barometricPressure, sound ? "101.37" : "");
+    EXPECT_EQ(id.pressureOffsetRead, sound);
     EXPECT_DOUBLE_EQ(id.pressureOffset, sound ? 1.5 : 0);
+    const std::string nothing = NothingReadReason(gc->HeardSoFar(), "10.0.0.1:2551");
+    // Only an instrument that never gave one sound reply counts as unread.
+    EXPECT_EQ(nothing.empty(), !std::string(GetParam().serial).empty()) << nothing;
     EXPECT_EQ(id.totalRuns, sound ? "77" : "");
     EXPECT_NEAR(ReadOvenTemperature(*gc), sound ? 90 : 0, 1e-9);
 }
