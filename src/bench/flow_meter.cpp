@@ -172,12 +172,14 @@ int CheckFlowZero(Session& session, MeterPorts& ports) {
 
 std::string G6691aDriverCheckText(const Session& session) {
     const int com = session.G6691aComPort;
-    const std::string device = ComDevice(session, com);
     std::string text =
         "On this system the ADM G6691a needs no driver of its own: it works as a standard USB "
         "serial device as soon as it is plugged in.\r\r";
+    if (com <= 0)
+        return text + "No flow meter port is configured yet: choose its COM port in the configuration.";
     std::error_code ec;
-    if (com > 0 && std::filesystem::exists(device, ec))
+    const std::string device = ComDevice(session, com);
+    if (std::filesystem::exists(device, ec))
         return text + "The flow meter port COMM" + Str(com) + " (" + device + ") is present.";
     return text + "The flow meter port COMM" + Str(com) + " (" + device +
            ") is not present. Please check the USB cable and the port number in the "

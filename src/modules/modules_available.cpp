@@ -294,6 +294,11 @@ CommandState ModulesAvailable::Command(ModulePosition position, ModuleCommand co
         result.enabled = false;
         result.toolTip = kNotAvailableTip;
     }
+    // One procedure at a time: a click elsewhere would only be ignored.
+    if (result.enabled && Busy()) {
+        result.enabled = false;
+        result.toolTip = kBusyTip;
+    }
     return result;
 }
 
@@ -303,7 +308,7 @@ CommandState ModulesAvailable::OffsetMenu(int item) const {
         return result;
     const ModulePosition position = PositionOfItem(item);
     result.visible = true;
-    result.enabled = State(position).present;
+    result.enabled = State(position).present && !Busy();
     if (result.enabled && ProcedureFor(position, ModuleTask::TemperatureOffset) == nullptr) {
         result.enabled = false;
         result.toolTip = kNotAvailableTip;
@@ -370,10 +375,13 @@ void ModulesAvailable::Calibrate(ModulePosition position) {
     session_.CalibrationBusy = true;
     session_.EscPressed = false;
     Select(position);
+    const std::string before = session_.StatusText;
     session_.StatusText = kInitializing;
     Changed();
     if (ChooseTasks(position))
         (*run)(SelectionFor(position));
+    else
+        session_.StatusText = before;
     session_.CalibrationBusy = false;
     Changed();
 }

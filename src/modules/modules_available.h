@@ -93,6 +93,7 @@ struct PositionState {
 inline constexpr int kOffsetItems = 4;
 
 inline constexpr const char* kNotAvailableTip = "Not available yet: this build has no procedure for it.";
+inline constexpr const char* kBusyTip = "A procedure is running: wait for it to end, or stop it with Escape.";
 
 class ModulesAvailable {
 public:

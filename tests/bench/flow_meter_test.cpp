@@ -11,6 +11,7 @@ namespace benchcal::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct FlowCase {
     std::string text;
@@ -298,6 +299,9 @@ TEST_F(FlowMeterTest, DriverCheckTellsWhetherTheMetersDeviceIsPresent) {
     const std::string text = G6691aDriverCheckText(s);
     EXPECT_THAT(text, HasSubstr("standard USB serial device"));
     EXPECT_THAT(text, HasSubstr("COMM 12 (" + t.folder.File("flow-meter") + ") is present."));
+    s.G6691aComPort = 0;
+    EXPECT_THAT(G6691aDriverCheckText(s), HasSubstr("No flow meter port is configured yet"));
+    EXPECT_THAT(G6691aDriverCheckText(s), Not(HasSubstr("ttyUSB-1")));
 }
 
 }  // namespace

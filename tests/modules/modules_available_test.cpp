@@ -200,9 +200,10 @@ TEST_F(ModulesFixture, CancelledTaskWindowStartsNothing) {
     window->Scan();
     const auto before = s.session.TaskSelection;
     chooser.accept = false;
+    s.session.StatusText = "Finished.";
     window->Calibrate(ModulePosition::FrontInj);
     EXPECT_TRUE(runs.empty());
-    EXPECT_EQ(s.session.StatusText, "....initializing");
+    EXPECT_EQ(s.session.StatusText, "Finished.") << "nothing started: the status stays as it was";
     EXPECT_EQ(s.session.TaskSelection, before);
     EXPECT_FALSE(s.session.CalibrationBusy);
 }
@@ -236,6 +237,13 @@ TEST_F(ModulesFixture, BusyRefusesEverythingButTheInletSerialNumbers) {
     EXPECT_TRUE(s.op.History().empty());
     EXPECT_FALSE(window->DoneEnabled());
     EXPECT_FALSE(window->ConfirmDone());
+    // What is refused is shown disabled, with the reason.
+    const CommandState validate = window->Command(ModulePosition::FrontDet, ModuleCommand::Validate);
+    EXPECT_FALSE(validate.enabled);
+    EXPECT_EQ(validate.toolTip, kBusyTip);
+    EXPECT_FALSE(window->Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
+    EXPECT_FALSE(window->OffsetMenu(3).enabled);
+    EXPECT_TRUE(window->Command(ModulePosition::FrontInj, ModuleCommand::EditSerial).enabled);
 
     s.op.Type("712309999");
     window->EditSerial(ModulePosition::FrontInj);
