@@ -152,6 +152,11 @@ void frmSerialNumbersandManufacturingDate::cmdSendAllSerialNumbers_Click() {
 }
 
 void frmSerialNumbersandManufacturingDate::cmdResetTotalRun_Click() {
+    // The count cannot be recovered once cleared.
+    const Message confirm{"Reset the total run count of the GC to 0?\nThe count cannot be recovered afterwards.",
+                          session_.ModeTitle, Buttons::OkCancel, Icon::Question};
+    if (session_.op.Ask(confirm) != Reply::Ok)
+        return;
     if (ResetTotalRuns(gc_) == 0)
         LblTotRun_->setText(QStringLiteral(" 0"));
 }

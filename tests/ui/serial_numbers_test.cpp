@@ -96,6 +96,13 @@ TEST_F(SerialNumbersWindowTest, PressureSendWritesTheOffsetAndResetZeroesTheRuns
     Send(*w, 3);
     EXPECT_EQ(unit.Number(127, 242), 143u);
     EXPECT_EQ(Child<QLabel>(*w, "lblPressureOffset")->text(), QStringLiteral("1.43"));
+    // The count cannot come back: it is cleared only once confirmed.
+    const auto runs = unit.Number(127, 13);
+    ASSERT_NE(runs, 0u);
+    s.op.Answer(Reply::Cancel);
+    Child<QPushButton>(*w, "cmdResetTotalRun")->click();
+    EXPECT_EQ(unit.Number(127, 13), runs);
+    s.op.Answer(Reply::Ok);
     Child<QPushButton>(*w, "cmdResetTotalRun")->click();
     EXPECT_EQ(Child<QLabel>(*w, "LblTotRun")->text(), QStringLiteral(" 0"));
     EXPECT_EQ(unit.Number(127, 13), 0u);
