@@ -288,6 +288,11 @@ CommandState ModulesAvailable::Command(ModulePosition position, ModuleCommand co
     if (command == ModuleCommand::EditSerial) {
         if (!mainPosition)
             result.enabled = result.enabled && session_.FactoryMode;
+        // Only the inlet serial numbers may be corrected while a procedure runs.
+        if (result.enabled && Busy() && family != ModuleFamily::Inlet) {
+            result.enabled = false;
+            result.toolTip = kBusyTip;
+        }
         return result;
     }
     if (result.enabled && ProcedureFor(position, TaskOf(command)) == nullptr) {

@@ -103,8 +103,16 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     StatusBar_->setObjectName(QStringLiteral("StatusBar"));
     StatusBar_->setReadOnly(true);
     StatusBar_->setMaximumHeight(60);
+    // Stop does what Escape does: the same question, the same restore paths.
+    cmdStop_ = new QPushButton(QStringLiteral("&Stop"), this);
+    cmdStop_->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop_->setToolTip(QStringLiteral("Stop the running procedure (Esc)"));
+    connect(cmdStop_, &QPushButton::clicked, this, [this] { modules_.Escape(); });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(StatusBar_, 1);
+    statusRow->addWidget(cmdStop_, 0, Qt::AlignTop);
     layout->addWidget(lblPhase_);
-    layout->addWidget(StatusBar_);
+    layout->addLayout(statusRow);
     resize(kNormalWidth, kNormalHeight);
 
     modules_.SetOnChanged([this] { Refresh(); });
@@ -210,6 +218,7 @@ void frmModulesAvailable::Refresh() {
         ShowCommandState(mnuOffsetIdx_[static_cast<std::size_t>(item - 1)], modules_.OffsetMenu(item));
     ShowCommandState(mnuOffsetOven_, modules_.OvenOffsetMenu());
     mnuDone_->setEnabled(modules_.DoneEnabled());
+    cmdStop_->setEnabled(!modules_.DoneEnabled());
 }
 
 void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
@@ -218,6 +227,7 @@ void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
     StatusBar_->setPlainText(Latin1(display.status));
     lblPhase_->setText(Latin1(display.phase));
     mnuDone_->setEnabled(display.idle);
+    cmdStop_->setEnabled(!display.idle);
 }
 
 void frmModulesAvailable::StartScan() {

@@ -84,6 +84,7 @@ private:
     QAction* mnuDone_ = nullptr;
     QLabel* lblPhase_ = nullptr;
     QPlainTextEdit* StatusBar_ = nullptr;
+    QPushButton* cmdStop_ = nullptr;
 };
 
 }  // namespace benchcal

@@ -121,5 +121,47 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
               seen.end());
 }
 
+// Stop beside the status does what Escape does: the same question, and the
+// calibration's table swap puts the module's own table back.
+TEST(ModulesWindowCommands, StopEndsACalibrationLikeEscapeAndRestoresTheTable) {
+    App();
+    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
+    const CalibrationTable marked = b.MarkTable(inlet_kind::kSsl, InletChannel::Pressure);
+    ModuleProcedures procedures;
+    ReportWindowSink reports(b.session);
+    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
+    NoTables tables;
+    frmModulesAvailable window(b.session, *b.gc, procedures, tables);
+    b.clock.Advance(1000);  // the scan
+    auto* stop = window.findChild<QPushButton*>("cmdStop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isEnabled()) << "nothing runs yet";
+
+    // The task window: the pressure calibration alone.
+    b.session.TaskSelection.fill(false);
+    b.session.TaskSelection[inlet_task::kPressure] = true;
+    QTimer accepter;
+    QObject::connect(&accepter, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == "frmWhatToDo")
+            modal->findChild<QPushButton*>("cmdOK")->click();
+    });
+    accepter.start(20);
+    b.op.Answer(Reply::Ok).Answer(Reply::Ok);  // the preparation message, then "stop?"
+    bool enabledWhileRunning = false;
+    const auto stopper = b.clock.StartTimer(90'000, [&] {
+        if (b.session.CalibrationBusy && !b.session.EscPressed) {
+            enabledWhileRunning = stop->isEnabled();
+            stop->click();
+        }
+    });
+    window.findChild<QPushButton*>("cmdInjCalibrate(0)")->click();
+    EXPECT_TRUE(enabledWhileRunning);
+    EXPECT_NE(b.session.StatusText, "Finished.");
+    EXPECT_FALSE(b.session.CalibrationBusy);
+    EXPECT_FALSE(stop->isEnabled());
+    b.session.EscPressed = false;
+    EXPECT_EQ(b.ModuleTable(inlet_kind::kSsl, InletChannel::Pressure), marked);
+}
+
 }  // namespace
 }  // namespace benchcal::testing

@@ -244,6 +244,7 @@ TEST_F(ModulesFixture, BusyRefusesEverythingButTheInletSerialNumbers) {
     EXPECT_FALSE(window->Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
     EXPECT_FALSE(window->OffsetMenu(3).enabled);
     EXPECT_TRUE(window->Command(ModulePosition::FrontInj, ModuleCommand::EditSerial).enabled);
+    EXPECT_FALSE(window->Command(ModulePosition::FrontDet, ModuleCommand::EditSerial).enabled);
 
     s.op.Type("712309999");
     window->EditSerial(ModulePosition::FrontInj);
