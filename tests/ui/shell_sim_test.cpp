@@ -86,14 +86,16 @@ TEST_F(OnTheVirtualBench, SerialNumbersWindowChecksSendsAndResets) {
     EXPECT_EQ(Child<QLabel>(w, "lblPressureOffset")->text(), QStringLiteral("2.18"));
     EXPECT_DOUBLE_EQ(ReadPressureOffset(gc), 2.18);
 
+    s.op.Answer(Reply::Ok);  // the confirmation
     Child<QPushButton>(w, "cmdResetTotalRun")->click();
     EXPECT_EQ(Child<QLabel>(w, "LblTotRun")->text(), QStringLiteral(" 0"));
     EXPECT_EQ(ReadTotalRuns(gc), "0");
     const auto texts = s.op.MessageTexts();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].rfind("Sorry the date must be 8 characters", 0), 0u);
     EXPECT_EQ(texts[1].rfind("Sorry the Serial number must be 9 characters", 0), 0u);
-    EXPECT_EQ(texts[2], "Total runs zeroed!!!!!");
+    EXPECT_EQ(texts[2].rfind("Reset the total run count of the GC to 0?", 0), 0u);
+    EXPECT_EQ(texts[3], "Total runs zeroed!!!!!");
 }
 
 // The whole session from the main window: meters on the jig's serial
