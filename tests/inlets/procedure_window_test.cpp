@@ -35,15 +35,39 @@ struct NoTables : LinearTableSource {
     bool LinearTable(int, CalibrationTable&) override { return false; }
 };
 
+// An inlet (an SSL unless told) in the front position with the catalogue's
+// procedures, as the program registers them.
+struct CatalogueBench {
+    explicit CatalogueBench(const InletSetup& setup = InletAt("front inlet", "SSL", "US1230010001")) : b(setup) {
+        AddCatalogueProcedures(procedures, b.session, [this] { return b.gc.get(); }, *b.ports, *b.book, reports);
+    }
+    ProcedureBench b;
+    ModuleProcedures procedures;
+    ReportWindowSink reports{b.session};
+    NoTables tables;
+};
+
+// The modules window on that bench, its scan done.
+struct WindowBench : CatalogueBench {
+    WindowBench() { b.clock.Advance(1000); }
+    frmModulesAvailable window{b.session, *b.gc, procedures, tables};
+};
+
+// Closes the report window a linearity check shows.
+void CloseReportsWith(QTimer& closer) {
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* report = qobject_cast<frmReport*>(QApplication::activeModalWidget()))
+            report->close();
+    });
+    closer.start(20);
+}
+
 TEST(ModulesWindowCommands, CalibrateEndsWithTheReportWindow) {
     App();
-    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
-    ModuleProcedures procedures;
-    ReportWindowSink reports(b.session);
-    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
+    CatalogueBench c;
+    auto& b = c.b;
     ReportOnly chooser;
-    NoTables tables;
-    ModulesAvailable modules(b.session, *b.gc, procedures, chooser, tables);
+    ModulesAvailable modules(b.session, *b.gc, c.procedures, chooser, c.tables);
     modules.Identify(ModulePosition::FrontInj);
     ASSERT_EQ(modules.State(ModulePosition::FrontInj).kind, inlet_kind::kSsl);
     EXPECT_TRUE(modules.Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
@@ -70,13 +94,9 @@ TEST(ModulesWindowCommands, CalibrateEndsWithTheReportWindow) {
 
 TEST(ModulesWindowCommands, NoHeaterOffsetForTheGasSamplingValve) {
     App();
-    ProcedureBench b(InletAt("front inlet", "GSV", "US1250010004"));
-    ModuleProcedures procedures;
-    ReportWindowSink reports(b.session);
-    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
+    CatalogueBench c(InletAt("front inlet", "GSV", "US1250010004"));
     ReportOnly chooser;
-    NoTables tables;
-    ModulesAvailable modules(b.session, *b.gc, procedures, chooser, tables);
+    ModulesAvailable modules(c.b.session, *c.b.gc, c.procedures, chooser, c.tables);
     modules.Identify(ModulePosition::FrontInj);
     ASSERT_EQ(modules.State(ModulePosition::FrontInj).kind, inlet_kind::kGsv);
     EXPECT_TRUE(modules.Command(ModulePosition::FrontInj, ModuleCommand::Calibrate).enabled);
@@ -89,19 +109,11 @@ TEST(ModulesWindowCommands, NoHeaterOffsetForTheGasSamplingValve) {
 // would freeze for the whole run.
 TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTimerRunning) {
     App();
-    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
-    ModuleProcedures procedures;
-    ReportWindowSink reports(b.session);
-    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
-    NoTables tables;
-    frmModulesAvailable window(b.session, *b.gc, procedures, tables);
-    b.clock.Advance(1000);  // the scan
+    WindowBench w;
+    auto& b = w.b;
+    auto& window = w.window;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* report = qobject_cast<frmReport*>(QApplication::activeModalWidget()))
-            report->close();
-    });
-    closer.start(20);
+    CloseReportsWith(closer);
 
     std::vector<std::string> seen;
     bool clicked = false;
@@ -125,14 +137,10 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
 // calibration's table swap puts the module's own table back.
 TEST(ModulesWindowCommands, StopEndsACalibrationLikeEscapeAndRestoresTheTable) {
     App();
-    ProcedureBench b(InletAt("front inlet", "SSL", "US1230010001"));
+    WindowBench w;
+    auto& b = w.b;
+    auto& window = w.window;
     const CalibrationTable marked = b.MarkTable(inlet_kind::kSsl, InletChannel::Pressure);
-    ModuleProcedures procedures;
-    ReportWindowSink reports(b.session);
-    AddCatalogueProcedures(procedures, b.session, [&b] { return b.gc.get(); }, *b.ports, *b.book, reports);
-    NoTables tables;
-    frmModulesAvailable window(b.session, *b.gc, procedures, tables);
-    b.clock.Advance(1000);  // the scan
     auto* stop = window.findChild<QPushButton*>("cmdStop");
     ASSERT_NE(stop, nullptr);
     EXPECT_FALSE(stop->isEnabled()) << "nothing runs yet";
