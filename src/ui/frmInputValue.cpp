@@ -1,6 +1,7 @@
 #include "ui/frmInputValue.h"
 
 #include "ui/frmMsgBx.h"
+#include "ui/gui_operator.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -88,8 +89,7 @@ void frmInputValue::SetRequest(const ValueRequest& request) {
 
 void frmInputValue::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOverOwner(*this);
     // Whatever the caller shows (the hourglass), the operator types with the
     // normal pointer; the caller's pointer comes back when the dialog closes.
     if (!pointerPushed_ && QApplication::overrideCursor() != nullptr) {

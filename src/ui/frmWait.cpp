@@ -1,5 +1,7 @@
 #include "ui/frmWait.h"
 
+#include "ui/gui_operator.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -43,8 +45,7 @@ QString frmWait::SpinnerText(int step) {
 
 void frmWait::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOverOwner(*this);
     if (!timer_)
         timer_ = clock_.StartTimer(kStepMs, [this] { Tick(); });
 }
@@ -55,7 +56,7 @@ void frmWait::done(int r) {
 }
 
 void frmWait::Tick() {
-    if (!HourglassShown()) {
+    if (!BusyPointerShown()) {
         timer_.reset();
         close();
         return;
@@ -67,6 +68,11 @@ void frmWait::Tick() {
 bool HourglassShown() {
     const QCursor* cursor = QApplication::overrideCursor();
     return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
+
+bool BusyPointerShown() {
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor != nullptr && (cursor->shape() == Qt::WaitCursor || cursor->shape() == Qt::UpArrowCursor);
 }
 
 void ShowHourglass(Clock& clock, QWidget* parent) {

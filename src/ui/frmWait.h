@@ -1,7 +1,7 @@
 #pragma once
 // The small spinner shown while the program is busy. It is shown together
-// with the hourglass pointer and closes itself once the pointer is back to
-// normal, so callers only ever restore the pointer.
+// with the hourglass pointer and closes itself once the pointer no longer
+// says busy, so callers only ever restore the pointer.
 #include "core/clock.h"
 
 #include <QDialog>
@@ -36,6 +36,9 @@ private:
 
 // True while the hourglass is the application's pointer.
 bool HourglassShown();
+// True while the pointer says the program is busy: the hourglass, or the
+// up-arrow the end of a session shows.
+bool BusyPointerShown();
 // Shows the hourglass pointer and a frmWait that vanishes once the pointer
 // is restored.
 void ShowHourglass(Clock& clock, QWidget* parent);

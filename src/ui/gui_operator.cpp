@@ -1,5 +1,9 @@
 #include "ui/gui_operator.h"
 
+#include <QScreen>
+
+#include <QGuiApplication>
+
 #include "ui/frmInputValue.h"
 #include "ui/frmMsgBx.h"
 
@@ -90,6 +94,16 @@ ValueReply GuiOperator::EnterValue(const ValueRequest& request) {
     dialog.SetRequest(request);
     dialog.exec();
     return dialog.Reply();
+}
+
+void CenterOverOwner(QWidget& dialog) {
+    const QWidget* owner = dialog.parentWidget() != nullptr ? dialog.parentWidget()->window() : nullptr;
+    if (owner != nullptr && owner->isVisible()) {
+        dialog.move(owner->frameGeometry().center() - dialog.rect().center());
+        return;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
 }
 
 }  // namespace benchcal

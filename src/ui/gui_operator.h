@@ -23,4 +23,9 @@ private:
 // The window a new dialog belongs to: the active modal or active window.
 QWidget* DialogParent();
 
+// Places a dialog over the middle of the window it belongs to, so that it
+// opens where the operator is looking; on the screen's middle when it
+// belongs to no visible window.
+void CenterOverOwner(QWidget& dialog);
+
 }  // namespace benchcal

@@ -182,11 +182,32 @@ TEST(WaitDialogTest, SpinsWhileBusyAndClosesOnceThePointerIsBack) {
     EXPECT_EQ(wait->windowTitle(), QStringLiteral("Wait...."));
     clock.Advance(5000);
     EXPECT_TRUE(wait->isVisible());
+    // The end of a session switches to the up-arrow: still busy.
+    QApplication::changeOverrideCursor(Qt::UpArrowCursor);
+    clock.Advance(500);
+    EXPECT_TRUE(wait->isVisible());
     RestorePointer();
     clock.Advance(500);
     EXPECT_FALSE(wait->isVisible());
     EXPECT_EQ(frmWait::SpinnerText(0), frmWait::SpinnerText(4));
     EXPECT_EQ(frmWait::SpinnerText(3), QStringLiteral("\\  "));
+}
+
+TEST(WaitDialogTest, OpensOverItsWindowNotTheScreensMiddle) {
+    App();
+    VirtualClock clock;
+    QWidget owner;
+    owner.setGeometry(40, 40, 500, 300);
+    owner.show();
+    ShowHourglass(clock, &owner);
+    frmWait* wait = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<frmWait*>(w); candidate && candidate->isVisible())
+            wait = candidate;
+    ASSERT_NE(wait, nullptr);
+    EXPECT_LE((wait->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+    RestorePointer();
+    clock.Advance(500);
 }
 
 }  // namespace
