@@ -15,6 +15,7 @@
 #include "cli/cli_groups.h"
 #include "cli/modules_run.h"
 #include "core/numtext.h"
+#include "core/status_pump.h"
 #include "procedures/catalogue.h"
 #include "protocol/module_serial.h"
 
@@ -67,25 +68,28 @@ std::string Lines(std::string text) {
     return Latin1ToUtf8(text);
 }
 
-// Copies the status text to the error stream whenever it changes.
+// The status pump of a window, printing each new status text on the error
+// stream; the session's log keeps them for the report's log.
 class ProgressLines {
 public:
-    ProgressLines(Session& session, std::ostream& err) : session_(session), err_(err) {
-        timer_ = session.clock.StartTimer(kIntervalMs, [this] { Show(); });
+    ProgressLines(Session& session, std::ostream& err)
+        : err_(err), pump_(session, [this](const PumpDisplay& display) { Show(display.status); }) {
+        pump_.Start();
     }
-    void Show() {
-        if (session_.StatusText == shown_)
+    // The last status, once the procedure has returned.
+    void Flush() { pump_.Tick(); }
+
+private:
+    void Show(const std::string& status) {
+        if (status == shown_)
             return;
-        shown_ = session_.StatusText;
+        shown_ = status;
         err_ << Lines(shown_) << "\n";
     }
 
-private:
-    static constexpr int kIntervalMs = 1000;
-    Session& session_;
     std::ostream& err_;
     std::string shown_;
-    std::unique_ptr<Clock::Timer> timer_;
+    StatusPump pump_;
 };
 
 // The command's position and its --tasks list; nothing after a usage message.
@@ -165,7 +169,7 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
         outcome = entry->run({s, *ctx.Gc(), ports, modules.book, report, IndexOf(position), found.kind, serial,
                               started});
         s.CalibrationBusy = s.ValidationBusy = false;
-        progress.Show();
+        progress.Flush();
     }
     CloseMeterPorts(s, ports);
     // The run's length on the session's clock (sped up on a simulated bench).

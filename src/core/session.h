@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace benchcal {
 
@@ -53,6 +54,13 @@ struct Session {
 
     // Progress and abort.
     std::string StatusText;
+    // Every status the operator was shown, with its time of day, for the
+    // whole session (the log panel, and the log saved beside each report).
+    struct StatusLogLine {
+        double secondsOfDay;
+        std::string text;
+    };
+    std::vector<StatusLogLine> StatusLog;
     double Countdown = 0;
     bool EscPressed = false;
     bool CalibrationBusy = false;

@@ -31,10 +31,13 @@ PumpDisplay StatusPump::Current() const {
 }
 
 void StatusPump::Tick() {
+    const PumpDisplay display = Current();
+    if (session_.StatusLog.empty() || session_.StatusLog.back().text != display.status)
+        session_.StatusLog.push_back({session_.clock.SecondsOfDay(), display.status});
     // Showing never lets events run: a click delivered here would start its
     // procedure inside this tick, and the status line would stop.
     if (show_)
-        show_(Current());
+        show_(display);
     const double now = session_.clock.SecondsOfDay();
     const double elapsed = std::max(0.0, now - previous_);
     session_.Countdown = std::max(0.0, session_.Countdown - elapsed);

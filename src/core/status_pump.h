@@ -1,6 +1,7 @@
 #pragma once
 // The once-a-second tick of every procedure window: shows the status line
-// and the phase, and counts Countdown down by the time that really passed.
+// and the phase, notes each new status in the session's log, and counts
+// Countdown down by the time that really passed.
 #include "core/session.h"
 
 #include <functional>

@@ -1,6 +1,12 @@
 #include "procedures/report_sink.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/services.h"
 #include "core/session.h"
+#include "core/text_file.h"
 #include "workbook/report_file.h"
 #include "workbook/template_loader.h"
 
@@ -8,6 +14,27 @@ namespace benchcal {
 
 std::string ReportNotWrittenText(const std::string& serial) {
     return "Unable to write Report excel file: " + serial + ".xls";
+}
+
+std::string StatusLogLine(const Session::StatusLogLine& line) {
+    const int whole = static_cast<int>(line.secondsOfDay);
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d ", whole / 3600 % 24, whole / 60 % 60, whole % 60);
+    std::string text = line.text;
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return stamp + text;
+}
+
+std::vector<std::string> StatusLogLines(const Session& session) {
+    std::vector<std::string> lines;
+    for (const auto& line : session.StatusLog)
+        lines.push_back(StatusLogLine(line));
+    return lines;
+}
+
+bool SaveStatusLogBeside(const Session& session, const std::string& reportPath) {
+    const std::filesystem::path log = std::filesystem::path(reportPath).replace_extension(".log");
+    return WriteLinesWhole(log.string(), StatusLogLines(session));
 }
 
 int ReportFile::Deliver(const ReportRequest& request) {
@@ -31,6 +58,9 @@ int ReportFile::Deliver(const ReportRequest& request) {
     }
     made_ = true;
     path_ = saved.path.toStdString();
+    // The log is a companion: the report stands even when it cannot be written.
+    if (!SaveStatusLogBeside(session_, path_))
+        DebugLog(session_, "Status log", "not written beside", path_, "");
     return 0;
 }
 

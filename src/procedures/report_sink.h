@@ -5,10 +5,11 @@
 // (and a window then shows it).
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "core/session.h"
 
 namespace benchcal {
-
-struct Session;
 
 namespace workbook {
 class Workbook;
@@ -34,6 +35,13 @@ public:
 
 // The text a report that could not be saved leaves in StatusText.
 std::string ReportNotWrittenText(const std::string& serial);
+
+// A status log line as "hh:mm:ss text", and the whole log so.
+std::string StatusLogLine(const Session::StatusLogLine& line);
+std::vector<std::string> StatusLogLines(const Session& session);
+// Writes the status log beside a saved report (the same name, ".log"),
+// whole or not at all; false when it could not be written.
+bool SaveStatusLogBeside(const Session& session, const std::string& reportPath);
 
 // The report as a file only: filled from its template and saved.
 class ReportFile : public ReportSink {

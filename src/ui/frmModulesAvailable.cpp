@@ -1,5 +1,6 @@
 #include "ui/frmModulesAvailable.h"
 
+#include "procedures/report_sink.h"
 #include "ui/frmWait.h"
 
 #include <QAction>
@@ -111,8 +112,15 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(StatusBar_, 1);
     statusRow->addWidget(cmdStop_, 0, Qt::AlignTop);
+    // Every status of the session with its time, newest last.
+    lstLog_ = new QPlainTextEdit(this);
+    lstLog_->setObjectName(QStringLiteral("lstLog"));
+    lstLog_->setReadOnly(true);
+    lstLog_->setMaximumBlockCount(kLogLinesShown);
+    lstLog_->setMaximumHeight(110);
     layout->addWidget(lblPhase_);
     layout->addLayout(statusRow);
+    layout->addWidget(lstLog_);
     resize(kNormalWidth, kNormalHeight);
 
     modules_.SetOnChanged([this] { Refresh(); });
@@ -225,6 +233,9 @@ void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
     if (scanStarted_)
         scanTimer_.reset();
     StatusBar_->setPlainText(Latin1(display.status));
+    const auto& log = session_.StatusLog;
+    for (; logLinesShown_ < log.size(); ++logLinesShown_)
+        lstLog_->appendPlainText(Latin1(StatusLogLine(log[logLinesShown_])));
     lblPhase_->setText(Latin1(display.phase));
     mnuDone_->setEnabled(display.idle);
     cmdStop_->setEnabled(!display.idle);

@@ -85,6 +85,9 @@ private:
     QLabel* lblPhase_ = nullptr;
     QPlainTextEdit* StatusBar_ = nullptr;
     QPushButton* cmdStop_ = nullptr;
+    QPlainTextEdit* lstLog_ = nullptr;
+    std::size_t logLinesShown_ = 0;
+    static constexpr int kLogLinesShown = 2000;
 };
 
 }  // namespace benchcal

@@ -68,6 +68,10 @@ TEST_F(ProcedureCli, CalibrateTypedReferencesEndsFinishedWithAPassedReport) {
     const std::string report = folder.Path() + "Tested modules/US1230010001.xls";
     EXPECT_EQ(out.str(), "Finished.\nreport: passed " + report + "\n");
     EXPECT_NE(err.str().find("Calibrating Pressure @ 250kPa - Act. SSL Press.:"), std::string::npos);
+    // The run's statuses with their times, beside the report.
+    const std::string log = folder.Read("Tested modules/US1230010001.log");
+    EXPECT_NE(log.find(" Calibrating Pressure @ 250kPa - Act. SSL Press.:"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(2, 4), ":00:") << "each line starts with its time of day";
     EXPECT_NE(err.str().find("procedure time: "), std::string::npos);
 }
 

@@ -128,6 +128,10 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
     EXPECT_EQ(b.session.StatusText, "Finished.");
     // The watcher saw the steps go by, not just the text before the click.
     EXPECT_GT(seen.size(), 5u);
+    b.clock.Advance(1000);  // the status line's next tick
+    const QString log = window.findChild<QPlainTextEdit*>("lstLog")->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral(" Testing general tightness"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral(" Finished."))) << log.toStdString();
     EXPECT_NE(std::find_if(seen.begin(), seen.end(),
                            [](const std::string& text) { return text.starts_with("Testing general tightness"); }),
               seen.end());
