@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchcal {
@@ -61,6 +62,16 @@ struct Session {
         std::string text;
     };
     std::vector<StatusLogLine> StatusLog;
+    // The stability wait in progress, for a plot: its readings (seconds since
+    // the wait began, value) and what it waits for.
+    struct WaitTrace {
+        bool active = false;
+        int samples = 0;         // stability window size
+        double tolerance = 0;
+        double startSeconds = 0;
+        std::vector<std::pair<double, double>> points;
+    };
+    WaitTrace CurrentWait;
     double Countdown = 0;
     bool EscPressed = false;
     bool CalibrationBusy = false;

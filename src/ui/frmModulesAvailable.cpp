@@ -2,6 +2,7 @@
 
 #include "procedures/report_sink.h"
 #include "ui/frmWait.h"
+#include "ui/plot_widget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -118,8 +119,13 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     lstLog_->setReadOnly(true);
     lstLog_->setMaximumBlockCount(kLogLinesShown);
     lstLog_->setMaximumHeight(110);
+    // The wait in progress: its readings and the band they must settle in.
+    plotWait_ = new PlotWidget(this);
+    plotWait_->setObjectName(QStringLiteral("plotWait"));
+    plotWait_->setVisible(false);
     layout->addWidget(lblPhase_);
     layout->addLayout(statusRow);
+    layout->addWidget(plotWait_);
     layout->addWidget(lstLog_);
     resize(kNormalWidth, kNormalHeight);
 
@@ -233,6 +239,9 @@ void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
     if (scanStarted_)
         scanTimer_.reset();
     StatusBar_->setPlainText(Latin1(display.status));
+    plotWait_->setVisible(!display.idle);
+    if (!display.idle)
+        ShowWaitTrace(*plotWait_, session_.CurrentWait);
     const auto& log = session_.StatusLog;
     for (; logLinesShown_ < log.size(); ++logLinesShown_)
         lstLog_->appendPlainText(Latin1(StatusLogLine(log[logLinesShown_])));

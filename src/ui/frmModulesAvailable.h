@@ -23,6 +23,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace benchcal {
+class PlotWidget;
+}
+
+namespace benchcal {
 
 class Instrument;
 class LinearTableSource;
@@ -86,6 +90,7 @@ private:
     QPlainTextEdit* StatusBar_ = nullptr;
     QPushButton* cmdStop_ = nullptr;
     QPlainTextEdit* lstLog_ = nullptr;
+    PlotWidget* plotWait_ = nullptr;
     std::size_t logLinesShown_ = 0;
     static constexpr int kLogLinesShown = 2000;
 };

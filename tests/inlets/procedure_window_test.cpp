@@ -17,6 +17,7 @@
 #include "support/qt_app.h"
 #include "ui/frmModulesAvailable.h"
 #include "ui/frmReport.h"
+#include "ui/plot_widget.h"
 #include "ui/report_window_sink.h"
 
 namespace benchcal::testing {
@@ -116,18 +117,26 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
     CloseReportsWith(closer);
 
     std::vector<std::string> seen;
+    int mostPlotted = 0;
+    bool bandShown = false;
     bool clicked = false;
     const auto watcher = b.clock.StartTimer(1000, [&] {
         const std::string status = window.findChild<QPlainTextEdit*>("StatusBar")->toPlainText().toStdString();
         if (seen.empty() || seen.back() != status)
             seen.push_back(status);
+        const auto* plot = window.findChild<PlotWidget*>("plotWait");
+        mostPlotted = std::max(mostPlotted, plot->PointCount(QStringLiteral("Reading")));
+        bandShown = bandShown || plot->HasBand();
         if (!std::exchange(clicked, true))
             window.findChild<QPushButton*>("cmdInjValidate(0)")->click();
     });
     b.clock.Advance(2000);
     EXPECT_EQ(b.session.StatusText, "Finished.");
-    // The watcher saw the steps go by, not just the text before the click.
+    // The watcher saw the steps go by, not just the text before the click,
+    // and the waits' readings on the plot with the band they settle in.
     EXPECT_GT(seen.size(), 5u);
+    EXPECT_GT(mostPlotted, 10);
+    EXPECT_TRUE(bandShown);
     b.clock.Advance(1000);  // the status line's next tick
     const QString log = window.findChild<QPlainTextEdit*>("lstLog")->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral(" Testing general tightness"))) << log.toStdString();

@@ -1,7 +1,7 @@
 // Renders the modules window to a PNG file for review:
 //   screenshots_modules OUT_DIR
-// The window runs against the built-in virtual bench and is taken two
-// minutes into a pressure calibration of the front inlet, with its status,
+// The window runs against the built-in virtual bench and is taken two and
+// a half minutes into a pressure calibration of the front inlet, with its status,
 // phase and Stop button as the operator sees them then.
 #include "bench/meter_ports.h"
 #include "core/clock.h"
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     op.Answer(Reply::Ok).Answer(Reply::Ok);
     const QString path = QDir(out).filePath(QStringLiteral("frmModulesAvailable-calibrating.png"));
     bool saved = false;
-    const auto shot = clock.StartTimer(120'000, [&] {
+    const auto shot = clock.StartTimer(150'000, [&] {
         if (saved || !session.CalibrationBusy)
             return;
         for (int i = 0; i < 5; ++i)

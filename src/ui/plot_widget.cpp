@@ -1,0 +1,135 @@
+#include "ui/plot_widget.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <limits>
+
+namespace benchcal {
+
+namespace {
+
+const QString kReading = QStringLiteral("Reading");
+
+}  // namespace
+
+PlotWidget::PlotWidget(QWidget* parent)
+    : QChartView(parent),
+      axisX_(new QValueAxis),
+      axisY_(new QValueAxis),
+      bandLow_(new QLineSeries),
+      bandHigh_(new QLineSeries),
+      band_(new QAreaSeries(bandHigh_, bandLow_)) {
+    auto* chart = new QChart;
+    chart->legend()->setVisible(false);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    axisX_->setTitleText(QStringLiteral("s"));
+    axisX_->setLabelFormat(QStringLiteral("%g"));
+    chart->addAxis(axisX_, Qt::AlignBottom);
+    chart->addAxis(axisY_, Qt::AlignLeft);
+    band_->setName(QStringLiteral("band"));
+    band_->setColor(QColor(80, 160, 80, 60));
+    band_->setBorderColor(QColor(80, 160, 80, 120));
+    chart->addSeries(band_);
+    band_->attachAxis(axisX_);
+    band_->attachAxis(axisY_);
+    band_->setVisible(false);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(140);
+}
+
+QLineSeries* PlotWidget::Line(const QString& name) {
+    if (const auto found = lines_.find(name); found != lines_.end())
+        return found->second;
+    // One colour a line, in the order the lines are made.
+    static const QColor kColours[] = {QColor(30, 90, 200), QColor(200, 80, 30), QColor(40, 150, 60),
+                                      QColor(140, 60, 170)};
+    auto* series = new QLineSeries;
+    series->setName(name);
+    series->setColor(kColours[lines_.size() % std::size(kColours)]);
+    chart()->addSeries(series);
+    series->attachAxis(axisX_);
+    series->attachAxis(axisY_);
+    lines_[name] = series;
+    return series;
+}
+
+void PlotWidget::SetLine(const QString& name, const Points& points) {
+    QList<QPointF> list;
+    list.reserve(static_cast<qsizetype>(points.size()));
+    for (const auto& [x, y] : points)
+        list.append(QPointF(x, y));
+    Line(name)->replace(list);
+    FitAxes();
+}
+
+void PlotWidget::SetBand(double low, double high, double fromX, double toX) {
+    if (low > high) {
+        band_->setVisible(false);
+        return;
+    }
+    bandLow_->replace(QList<QPointF>{{fromX, low}, {toX, low}});
+    bandHigh_->replace(QList<QPointF>{{fromX, high}, {toX, high}});
+    band_->setVisible(true);
+    FitAxes();
+}
+
+void PlotWidget::Clear() {
+    for (auto& [name, series] : lines_)
+        series->clear();
+    band_->setVisible(false);
+}
+
+int PlotWidget::PointCount(const QString& name) const {
+    const auto found = lines_.find(name);
+    return found == lines_.end() ? 0 : static_cast<int>(found->second->count());
+}
+
+bool PlotWidget::HasBand() const { return band_->isVisible(); }
+
+void PlotWidget::FitAxes() {
+    double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
+    double minY = minX, maxY = maxX;
+    const auto take = [&](const QLineSeries* series) {
+        for (const QPointF& p : series->points()) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    };
+    for (const auto& [name, series] : lines_)
+        take(series);
+    if (band_->isVisible()) {
+        take(bandLow_);
+        take(bandHigh_);
+    }
+    if (minX > maxX)
+        return;
+    // A flat line still gets some height, so that its noise shows.
+    const double margin = std::max((maxY - minY) * 0.1, 1e-3 + std::abs(maxY) * 1e-4);
+    axisX_->setRange(minX, std::max(maxX, minX + 1));
+    axisY_->setRange(minY - margin, maxY + margin);
+}
+
+void ShowWaitTrace(PlotWidget& plot, const Session::WaitTrace& trace) {
+    plot.SetLine(kReading, trace.points);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(trace.samples, 0)),
+                                                trace.points.size());
+    if (!trace.active || n == 0) {
+        plot.SetBand(1, 0, 0, 0);
+        return;
+    }
+    double sum = 0;
+    for (std::size_t i = trace.points.size() - n; i < trace.points.size(); ++i)
+        sum += trace.points[i].second;
+    const double mean = sum / static_cast<double>(n);
+    plot.SetBand(mean - trace.tolerance, mean + trace.tolerance, trace.points[trace.points.size() - n].first,
+                 trace.points.back().first);
+}
+
+}  // namespace benchcal

@@ -1,0 +1,51 @@
+#pragma once
+// The one plot of the program: readings against time, each a line of its
+// own colour, with an optional shaded band (a tolerance, a set-point's
+// window). Windows feed it from the readings their status lines show.
+#include "core/session.h"
+
+#include <QChartView>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class QAreaSeries;
+class QLineSeries;
+class QValueAxis;
+
+namespace benchcal {
+
+class PlotWidget : public QChartView {
+    Q_OBJECT
+public:
+    using Points = std::vector<std::pair<double, double>>;
+
+    explicit PlotWidget(QWidget* parent = nullptr);
+
+    // Replaces the points of a line (made on first use); the axes follow.
+    void SetLine(const QString& name, const Points& points);
+    // A band from low to high over [fromX, toX]; low > high removes it.
+    void SetBand(double low, double high, double fromX, double toX);
+    void Clear();
+
+    int PointCount(const QString& name) const;
+    bool HasBand() const;
+
+private:
+    QLineSeries* Line(const QString& name);
+    void FitAxes();
+
+    QValueAxis* axisX_;
+    QValueAxis* axisY_;
+    std::map<QString, QLineSeries*> lines_;
+    QLineSeries* bandLow_;
+    QLineSeries* bandHigh_;
+    QAreaSeries* band_;
+};
+
+// A stability wait on the plot: its readings, and the band of the mean ±
+// tolerance over the samples the current window holds.
+void ShowWaitTrace(PlotWidget& plot, const Session::WaitTrace& trace);
+
+}  // namespace benchcal
