@@ -58,6 +58,7 @@ int ReportFile::Deliver(const ReportRequest& request) {
     }
     made_ = true;
     path_ = saved.path.toStdString();
+    session_.StatusLog.push_back({session_.clock.SecondsOfDay(), "Report saved as " + path_});
     // The log is a companion: the report stands even when it cannot be written.
     if (!SaveStatusLogBeside(session_, path_))
         DebugLog(session_, "Status log", "not written beside", path_, "");

@@ -175,7 +175,7 @@ bool frmReport::mnuSave_Click()
         ShowError("Unable to write Report excel file: " + saved.name.toStdString() + "\n" + saved.error.toStdString());
         return false;
     }
-    savedPath_ = saved.path;
+    ShowSaved(saved.path);
     return true;
 }
 
@@ -198,8 +198,17 @@ bool frmReport::WriteTo(const QString& path)
         ShowError("Unable to write Report excel file: " + saved.name.toStdString() + "\n" + saved.error.toStdString());
         return false;
     }
-    savedPath_ = saved.path;
+    ShowSaved(saved.path);
     return true;
+}
+
+void frmReport::ShowSaved(const QString& path)
+{
+    savedPath_ = path;
+    // The caption names the file, so the operator knows where the report is.
+    setWindowTitle(QString::fromStdString(session_.JigPrefix) + QString::fromLatin1(kind_.caption) +
+                   QStringLiteral(" - ") + path);
+    session_.StatusLog.push_back({session_.clock.SecondsOfDay(), "Report saved as " + path.toStdString()});
 }
 
 QPrinter& frmReport::Printer()

@@ -93,6 +93,7 @@ protected:
 private:
     void BuildMenu();
     bool WriteTo(const QString& path);
+    void ShowSaved(const QString& path);
     void ShowError(const std::string& text);
     QPrinter& Printer();
 

@@ -152,6 +152,8 @@ int frmExcelGasTables::SaveCalibrationTableFile(int TblType, const CalibrationSe
         return -1;
     }
     lastSavedPath_ = saved.path;
+    session_.StatusLog.push_back(
+        {session_.clock.SecondsOfDay(), "Calibration table saved as " + saved.path.toStdString()});
     return 0;
 }
 

@@ -72,6 +72,13 @@ TEST_F(ProcedureCli, CalibrateTypedReferencesEndsFinishedWithAPassedReport) {
     const std::string log = folder.Read("Tested modules/US1230010001.log");
     EXPECT_NE(log.find(" Calibrating Pressure @ 250kPa - Act. SSL Press.:"), std::string::npos) << log;
     EXPECT_EQ(log.substr(2, 4), ":00:") << "each line starts with its time of day";
+    // Where the files went, in the order they were saved.
+    const auto table = log.find(" Calibration table saved as " + folder.Path() +
+                                "Tested modules - Calibration tables/US1230010001.xls");
+    const auto saved = log.find(" Report saved as " + report);
+    EXPECT_NE(table, std::string::npos) << log;
+    EXPECT_NE(saved, std::string::npos) << log;
+    EXPECT_LT(table, saved);
     EXPECT_NE(err.str().find("procedure time: "), std::string::npos);
 }
 
