@@ -46,6 +46,16 @@ private:
     int left_;
 };
 
+// Counts an attempt that got no sound reply: true when its budget is spent,
+// else after the pause before the next attempt.
+bool Spent(Session& session, Budget& budget, int& tally) {
+    ++tally;
+    if (budget.SpendLast())
+        return true;
+    WaitMs(session, kRetryPauseMs);
+    return false;
+}
+
 }  // namespace
 
 Instrument::Instrument(Session& session, Link& link) : session_(session), link_(link) {}
@@ -104,19 +114,15 @@ int Instrument::TCP_IP_Tx_Rx(std::string& command, std::string& payload, float& 
             WaitMs(session_, kRetryPauseMs);
         }
         if (raw.size() <= 2) {
-            ++heard_.silent;
-            if (silent.SpendLast())
+            if (Spent(session_, silent, heard_.silent))
                 return -1;
-            WaitMs(session_, kRetryPauseMs);
             continue;
         }
         DebugLog(session_, "TCP_IP_Tx_Rx", command, raw.substr(1, raw.size() - 2), "");
         const std::string data = CheckReply(command, ReplyText(raw));
         if (IsReplyError(data)) {
-            ++heard_.invalid;
-            if (invalid.SpendLast())
+            if (Spent(session_, invalid, heard_.invalid))
                 return -1;
-            WaitMs(session_, kRetryPauseMs);
             continue;
         }
         ++heard_.answers;
@@ -167,19 +173,15 @@ int Instrument::BoardTransaction(std::string_view frame, std::string& reply) {
         WaitMs(session_, kBoardReplyPauseMs);
         const std::string raw = session_.CommOpen ? ReceiveBoardFrame() : std::string();
         if (raw.size() <= 2) {
-            ++heard_.silent;
-            if (silent.SpendLast())
+            if (Spent(session_, silent, heard_.silent))
                 return -1;
-            WaitMs(session_, kRetryPauseMs);
             continue;
         }
         // A reply that is no sound answer to this frame (torn, corrupt, or
         // about another attribute) counts as an invalid reply.
         if (!AnswersBoardRequest(frame, raw)) {
-            ++heard_.invalid;
-            if (invalid.SpendLast())
+            if (Spent(session_, invalid, heard_.invalid))
                 return -1;
-            WaitMs(session_, kRetryPauseMs);
             continue;
         }
         ++heard_.answers;
