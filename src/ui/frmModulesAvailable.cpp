@@ -98,7 +98,14 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     auto* layout = new QVBoxLayout(this);
     BuildMenus();
     layout->setMenuBar(menuBar());
-    layout->addWidget(BuildFrames());
+    // The positions, and beside them what the running procedure is doing:
+    // the wait's plot and the session's log (the window then still fits a
+    // 1366x768 screen).
+    auto* body = new QHBoxLayout;
+    body->addWidget(BuildFrames(), 3);
+    auto* watch = new QVBoxLayout;
+    body->addLayout(watch, 2);
+    layout->addLayout(body);
     lblPhase_ = new QLabel(this);
     lblPhase_->setObjectName(QStringLiteral("lblPhase"));
     StatusBar_ = new QPlainTextEdit(this);
@@ -118,15 +125,16 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     lstLog_->setObjectName(QStringLiteral("lstLog"));
     lstLog_->setReadOnly(true);
     lstLog_->setMaximumBlockCount(kLogLinesShown);
-    lstLog_->setMaximumHeight(110);
     // The wait in progress: its readings and the band they must settle in.
     plotWait_ = new PlotWidget(this);
     plotWait_->setObjectName(QStringLiteral("plotWait"));
     plotWait_->setVisible(false);
+    plotWait_->setMinimumWidth(380);
+    lstLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    watch->addWidget(plotWait_, 1);
+    watch->addWidget(lstLog_, 1);
     layout->addWidget(lblPhase_);
     layout->addLayout(statusRow);
-    layout->addWidget(plotWait_);
-    layout->addWidget(lstLog_);
     resize(kNormalWidth, kNormalHeight);
 
     modules_.SetOnChanged([this] { Refresh(); });
