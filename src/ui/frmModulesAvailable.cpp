@@ -133,7 +133,13 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     lstLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
     watch->addWidget(plotWait_, 1);
     watch->addWidget(lstLog_, 1);
-    layout->addWidget(lblPhase_);
+    // How long the running procedure has been going.
+    lblElapsed_ = new QLabel(this);
+    lblElapsed_->setObjectName(QStringLiteral("lblElapsed"));
+    auto* phaseRow = new QHBoxLayout;
+    phaseRow->addWidget(lblPhase_, 1);
+    phaseRow->addWidget(lblElapsed_);
+    layout->addLayout(phaseRow);
     layout->addLayout(statusRow);
     resize(kNormalWidth, kNormalHeight);
 
@@ -247,6 +253,7 @@ void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
     if (scanStarted_)
         scanTimer_.reset();
     StatusBar_->setPlainText(Latin1(display.status));
+    ShowElapsed(display.idle);
     plotWait_->setVisible(!display.idle);
     if (!display.idle)
         ShowWaitTrace(*plotWait_, session_.CurrentWait);
@@ -256,6 +263,25 @@ void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
     lblPhase_->setText(Latin1(display.phase));
     mnuDone_->setEnabled(display.idle);
     cmdStop_->setEnabled(!display.idle);
+}
+
+void frmModulesAvailable::ShowElapsed(bool idle) {
+    if (idle) {
+        runStart_.reset();
+        lblElapsed_->clear();
+        return;
+    }
+    const double now = session_.clock.SecondsOfDay();
+    if (!runStart_)
+        runStart_ = now;
+    double seconds = now - *runStart_;
+    if (seconds < 0)
+        seconds += 86400;  // the run went past midnight
+    const int whole = static_cast<int>(seconds);
+    lblElapsed_->setText(QStringLiteral("Elapsed %1:%2:%3")
+                             .arg(whole / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(whole % 60, 2, 10, QLatin1Char('0')));
 }
 
 void frmModulesAvailable::StartScan() {

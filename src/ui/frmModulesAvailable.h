@@ -12,6 +12,7 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,7 @@ private:
     void Click(ModulePosition position, ModuleCommand command);
     // Runs a command outside any timer's callback, then shows the outcome.
     void RunCommand(std::function<void()> command);
+    void ShowElapsed(bool idle);
     void ShowStatus(const PumpDisplay& display);
     void StartScan();
 
@@ -91,6 +93,8 @@ private:
     QPushButton* cmdStop_ = nullptr;
     QPlainTextEdit* lstLog_ = nullptr;
     PlotWidget* plotWait_ = nullptr;
+    QLabel* lblElapsed_ = nullptr;
+    std::optional<double> runStart_;  // seconds of the day the running procedure began
     std::size_t logLinesShown_ = 0;
     static constexpr int kLogLinesShown = 2000;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -118,6 +119,7 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
 
     std::vector<std::string> seen;
     int mostPlotted = 0;
+    QString longest;
     bool bandShown = false;
     bool clicked = false;
     const auto watcher = b.clock.StartTimer(1000, [&] {
@@ -127,6 +129,7 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
         const auto* plot = window.findChild<PlotWidget*>("plotWait");
         mostPlotted = std::max(mostPlotted, plot->PointCount(QStringLiteral("Reading")));
         bandShown = bandShown || plot->HasBand();
+        longest = std::max(longest, window.findChild<QLabel*>("lblElapsed")->text());
         if (!std::exchange(clicked, true))
             window.findChild<QPushButton*>("cmdInjValidate(0)")->click();
     });
@@ -137,10 +140,13 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
     EXPECT_GT(seen.size(), 5u);
     EXPECT_GT(mostPlotted, 10);
     EXPECT_TRUE(bandShown);
+    // The validation runs for minutes; the label counted them.
+    EXPECT_GE(longest, QStringLiteral("Elapsed 00:05:00")) << longest.toStdString();
     b.clock.Advance(1000);  // the status line's next tick
     const QString log = window.findChild<QPlainTextEdit*>("lstLog")->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral(" Testing general tightness"))) << log.toStdString();
     EXPECT_TRUE(log.endsWith(QStringLiteral(" Finished."))) << log.toStdString();
+    EXPECT_TRUE(window.findChild<QLabel*>("lblElapsed")->text().isEmpty()) << "nothing runs any more";
     EXPECT_NE(std::find_if(seen.begin(), seen.end(),
                            [](const std::string& text) { return text.starts_with("Testing general tightness"); }),
               seen.end());
