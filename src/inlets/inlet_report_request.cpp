@@ -21,15 +21,32 @@ constexpr std::array<InletReport, 4> kReports{{
     {inlet_kind::kGsv, "frmReportGSV", workbook::InletReportKind::Gsv},
 }};
 
-// Kinds without a report of their own are reported as an SSL.
-const InletReport& ReportOf(int kind) {
+const InletReport* Find(int kind) {
     for (const InletReport& report : kReports)
         if (report.kind == kind)
-            return report;
-    return kReports[0];
+            return &report;
+    return nullptr;
+}
+
+// Kinds without a report of their own are reported as an SSL.
+const InletReport& ReportOf(int kind) {
+    const InletReport* report = Find(kind);
+    return report != nullptr ? *report : kReports[0];
 }
 
 }  // namespace
+
+const char* InletReportWindowName(int kind) {
+    const InletReport* report = Find(kind);
+    return report != nullptr ? report->window : nullptr;
+}
+
+std::optional<int> InletKindOfReportWindow(std::string_view window) {
+    for (const InletReport& report : kReports)
+        if (window == report.window)
+            return report.kind;
+    return std::nullopt;
+}
 
 ReportRequest InletReportRequest(Session& session, int kind, workbook::InletReportRecord& record,
                                  bool validationOnly) {

@@ -30,39 +30,14 @@ const ReportKind kReportHeConserv{"frmReportHeConserv", "He saver Test Report", 
 
 namespace {
 
-struct InletReportWindow {
-    int inletKind;
-    const ReportKind* window;
-    workbook::InletReportKind report;
-};
-
-const InletReportWindow kInletWindows[] = {
-    {1, &kReportSSL, workbook::InletReportKind::Ssl},
-    {4, &kReportPTV, workbook::InletReportKind::Ptv},
-    {101, &kReportHeConserv, workbook::InletReportKind::HeSaver},
-    {102, &kReportGSV, workbook::InletReportKind::Gsv},
-};
-
-const InletReportWindow* InletWindowOf(const ReportKind& kind)
-{
-    for (const auto& w : kInletWindows) {
-        if (w.window == &kind)
-            return &w;
-    }
-    return nullptr;
-}
-
 constexpr QSize kMaxWindowSize(1200, 900);
 
 }  // namespace
 
 const ReportKind* InletReportKindFor(int inletKind)
 {
-    for (const auto& w : kInletWindows) {
-        if (w.inletKind == inletKind)
-            return w.window;
-    }
-    return nullptr;
+    const char* window = InletReportWindowName(inletKind);
+    return window != nullptr ? ReportKindNamed(window) : nullptr;
 }
 
 frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
@@ -139,12 +114,12 @@ void frmReport::RefreshView()
 
 int frmReport::SetInjReportTableValues(workbook::InletReportRecord& record, bool validationOnly)
 {
-    const InletReportWindow* inlet = InletWindowOf(kind_);
-    if (!inlet) {
+    const std::optional<int> inletKind = InletKindOfReportWindow(kind_.objectName);
+    if (!inletKind) {
         ShowError(ReportNotWrittenText(record.SerialNumber) + "\n" + loadError_.toStdString());
         return -1;
     }
-    return Fill(InletReportRequest(session_, inlet->inletKind, record, validationOnly));
+    return Fill(InletReportRequest(session_, *inletKind, record, validationOnly));
 }
 
 int frmReport::Fill(const ReportRequest& request)
