@@ -36,7 +36,6 @@ public:
     // not start a procedure inside that callback: the timer could not fire
     // again until the procedure ended, and the status line would freeze.
     virtual void RunOutsideTimers(std::function<void()> what);
-    bool InTimerCallback() const { return callbackDepth_ > 0; }
 
 protected:
     // Timer implementations run every callback inside one of these, then

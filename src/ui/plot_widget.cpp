@@ -78,12 +78,6 @@ void PlotWidget::SetBand(double low, double high, double fromX, double toX) {
     FitAxes();
 }
 
-void PlotWidget::Clear() {
-    for (auto& [name, series] : lines_)
-        series->clear();
-    band_->setVisible(false);
-}
-
 int PlotWidget::PointCount(const QString& name) const {
     const auto found = lines_.find(name);
     return found == lines_.end() ? 0 : static_cast<int>(found->second->count());

@@ -27,7 +27,6 @@ public:
     void SetLine(const QString& name, const Points& points);
     // A band from low to high over [fromX, toX]; low > high removes it.
     void SetBand(double low, double high, double fromX, double toX);
-    void Clear();
 
     int PointCount(const QString& name) const;
     bool HasBand() const;
