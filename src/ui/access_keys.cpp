@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -71,14 +72,22 @@ void AssignGroup(const std::vector<Caption>& group) {
         else
             taken.insert(key);
     }
+    // The same caption in several places (every position's "Validate...")
+    // shares one key: Alt+letter moves between them.
+    QHash<QString, QString> given;
     for (const Caption* caption : open) {
         const QString plain = PlainCaption(caption->get());
+        if (const auto same = given.constFind(plain); same != given.constEnd()) {
+            caption->set(*same);
+            continue;
+        }
         for (qsizetype at : Candidates(plain)) {
             const QChar key = plain[at].toLower();
             if (taken.contains(key))
                 continue;
             taken.insert(key);
-            caption->set(Marked(plain, at));
+            given.insert(plain, Marked(plain, at));
+            caption->set(given.value(plain));
             break;
         }
     }

@@ -48,8 +48,9 @@ TEST(AccessKeysTest, FirstFreeLetterPreferringWordStartsAndKeepingGivenKeys) {
     auto* sendAll = new QPushButton(QStringLiteral("Send all"), &window);
     auto* record = new QPushButton(QStringLiteral("Record T&&P"), &window);
     auto* value = new QPushButton(QStringLiteral("50"), &window);
+    auto* sendAgain = new QPushButton(QStringLiteral("Send"), &window);
     for (QWidget* w : {static_cast<QWidget*>(ok), static_cast<QWidget*>(send), static_cast<QWidget*>(sendAll),
-                       static_cast<QWidget*>(record), static_cast<QWidget*>(value)})
+                       static_cast<QWidget*>(record), static_cast<QWidget*>(value), static_cast<QWidget*>(sendAgain)})
         layout->addWidget(w);
 
     AssignAccessKeys(&window);
@@ -62,6 +63,7 @@ TEST(AccessKeysTest, FirstFreeLetterPreferringWordStartsAndKeepingGivenKeys) {
     EXPECT_EQ(sendAll->text(), QStringLiteral("Send &all"));
     EXPECT_EQ(record->text(), QStringLiteral("Record &T&&P"));
     EXPECT_EQ(value->text(), QStringLiteral("50"));
+    EXPECT_EQ(sendAgain->text(), QStringLiteral("&Send")) << "the same caption shares its key";
     // A menu is a group of its own.
     EXPECT_EQ(save->text(), QStringLiteral("&Save"));
     EXPECT_EQ(saveAs->text(), QStringLiteral("Save &as..."));
