@@ -7,8 +7,6 @@
 
 #include "core/session.h"
 #include "protocol/module_serial.h"
-#include "protocol/channel_command.h"
-#include "protocol/encoding.h"
 #include "protocol/instrument.h"
 
 namespace benchcal {
@@ -16,16 +14,6 @@ namespace benchcal {
 namespace {
 
 constexpr std::size_t kMinNameLength = 3;
-
-constexpr int kAuxPressureAddress = 0x54;
-constexpr int kAuxTemperatureAddress = 0x50;
-constexpr int kAoiAddress = 0x74;
-
-// The first heater's set-point, which tells whether a temperature module answers.
-constexpr ChannelCommand kAuxTemperatureRows[] = {
-    {.op = ChannelOp::ReadSetpoint, .group = 0x18, .type = 0x01, .replyFormat = reply_format::kCentiKelvin},
-};
-constexpr ChannelCommandSet kAuxTemperatureCommands{kAuxTemperatureRows, kAuxTemperatureAddress};
 
 bool AnswersWithName(Instrument& gc, int address, int index) {
     const auto name = QueryModuleText(gc, ModuleTemplate(address, ModuleOp::Identity), index);
@@ -47,16 +35,16 @@ int WriteSerial(Instrument& gc, int address, const std::string& text, int index)
 std::array<bool, kAuxPressureModules> ProbeAuxPressureModules(Instrument& gc) {
     std::array<bool, kAuxPressureModules> present{};
     for (int index = 0; index < kAuxPressureModules; ++index)
-        present[static_cast<std::size_t>(index)] = AnswersWithName(gc, kAuxPressureAddress, index);
+        present[static_cast<std::size_t>(index)] = AnswersWithName(gc, AuxPressureCommands().Address(), index);
     return present;
 }
 
 std::string ReadAuxPressureSerialNumber(Instrument& gc, int index) {
-    return TrimBlanks(ReadSerial(gc, kAuxPressureAddress, index).value_or(""));
+    return TrimBlanks(ReadSerial(gc, AuxPressureCommands().Address(), index).value_or(""));
 }
 
 int WriteAuxPressureSerialNumber(Instrument& gc, const std::string& text, int index) {
-    return WriteSerial(gc, kAuxPressureAddress, text, index);
+    return WriteSerial(gc, AuxPressureCommands().Address(), text, index);
 }
 
 std::array<bool, kAuxTemperatureModules> ProbeAuxTemperatureModules(Instrument& gc) {
@@ -64,27 +52,27 @@ std::array<bool, kAuxTemperatureModules> ProbeAuxTemperatureModules(Instrument& 
     for (int index = 0; index < kAuxTemperatureModules; ++index) {
         float setpoint = 0;
         present[static_cast<std::size_t>(index)] =
-            kAuxTemperatureCommands.Read(gc, ChannelOp::ReadSetpoint, index, 0, setpoint) == 0;
+            AuxTemperatureCommands().Read(gc, ChannelOp::ReadSetpoint, index, 0, setpoint) == 0;
     }
     return present;
 }
 
 std::string ReadAuxTemperatureSerialNumber(Instrument& gc, int index) {
-    return ReadSerial(gc, kAuxTemperatureAddress, index).value_or("");
+    return ReadSerial(gc, AuxTemperatureCommands().Address(), index).value_or("");
 }
 
 int WriteAuxTemperatureSerialNumber(Instrument& gc, const std::string& text, int index) {
-    return WriteSerial(gc, kAuxTemperatureAddress, text, index);
+    return WriteSerial(gc, AuxTemperatureCommands().Address(), text, index);
 }
 
-int ProbeAoi(Instrument& gc) { return AnswersWithName(gc, kAoiAddress, 0) ? 1 : 0; }
+int ProbeAoi(Instrument& gc) { return AnswersWithName(gc, AoiCommands().Address(), 0) ? 1 : 0; }
 
 std::string ReadAoiSerialNumber(Instrument& gc) {
-    return ReadSerial(gc, kAoiAddress, 0).value_or("");
+    return ReadSerial(gc, AoiCommands().Address(), 0).value_or("");
 }
 
 int WriteAoiSerialNumber(Instrument& gc, const std::string& text) {
-    return WriteSerial(gc, kAoiAddress, text, 0);
+    return WriteSerial(gc, AoiCommands().Address(), text, 0);
 }
 
 }  // namespace benchcal

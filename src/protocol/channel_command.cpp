@@ -119,6 +119,7 @@ std::optional<std::string> EncodeValue(const ValueEncoding& encoding, double val
         return Int16ToDigits(static_cast<std::int16_t>(rounded));
     }
     case ValueEncoding::Form::Floor24: return Floor24ToDigits(scaled);
+    case ValueEncoding::Form::Single: return SingleToHex(PayloadNumber(scaled));
     }
     return std::nullopt;
 }

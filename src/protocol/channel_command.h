@@ -39,7 +39,8 @@ struct ValueEncoding {
     enum class Form {
         Rounded,   // rounded, halves to even, as a 32-bit value
         Signed16,  // rounded to a 16-bit integer, two's complement when negative
-        Floor24    // Int() as a 24-bit two's complement field
+        Floor24,   // Int() as a 24-bit two's complement field
+        Single     // IEEE single precision, most significant byte first
     };
     double scale = 1;
     double offset = 0;
@@ -55,6 +56,7 @@ inline constexpr ValueEncoding kSignedHundredths{100, 0, ValueEncoding::Form::Si
 inline constexpr ValueEncoding kInteger{1, 0, ValueEncoding::Form::Rounded};
 inline constexpr ValueEncoding kSignedInteger24{1, 0, ValueEncoding::Form::Floor24};
 inline constexpr ValueEncoding kState{1, 0, ValueEncoding::Form::Rounded};
+inline constexpr ValueEncoding kSingle{1, 0, ValueEncoding::Form::Single};
 }  // namespace encodings
 
 // How a data field stands before anything fills it.

@@ -112,6 +112,7 @@ std::optional<int> ChannelGroup(ChannelSlotRule rule, int channel) {
         if (channel >= 0 && channel <= 3)
             return 0x20 + 4 * channel;
         return std::nullopt;
+    case ChannelSlotRule::Fixed: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -40,7 +40,8 @@ std::string ForSide(std::string_view templ, int side);
 // How a command set numbers its channel groups.
 enum class ChannelSlotRule {
     Gas,          // channel 1, 2, 3: groups 20, 28, 30
-    AnalogOutput  // channel 0 to 3: groups 20, 24, 28, 2C
+    AnalogOutput,  // channel 0 to 3: groups 20, 24, 28, 2C
+    Fixed          // no slot: every command keeps the group it was given
 };
 // The group the rule gives a channel; nothing for a channel it does not know.
 std::optional<int> ChannelGroup(ChannelSlotRule rule, int channel);

@@ -149,6 +149,11 @@ BoardReadFault ReadBoardReadFault(const JsonReader& faults) {
     return BoardReadFault::None;
 }
 
+// The modules the jig's gas lines and the pressure meter can be put on.
+bool Piped(PositionClass positionClass) {
+    return positionClass == PositionClass::Inlet || positionClass == PositionClass::AuxPressure;
+}
+
 std::string LinkName(const std::string& link) { return QFileInfo(QString::fromStdString(link)).fileName().toStdString(); }
 
 // Positions already given to a module, with the place of the module
@@ -275,9 +280,9 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     d.faults.boardReadReplies = ReadBoardReadFault(faults);
 
     if (d.connectedInlet != "auto" && std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) {
-            return m.position == d.connectedInlet && m.kind && m.kind->positionClass == PositionClass::Inlet;
+            return m.position == d.connectedInlet && m.kind && Piped(m.kind->positionClass);
         }))
-        jigReader.ErrorAt("connectedInlet", "no inlet sits in \"" + d.connectedInlet + "\"");
+        jigReader.ErrorAt("connectedInlet", "no inlet or aux pressure module sits in \"" + d.connectedInlet + "\"");
 
     if (problems.Empty()) {
         // The families check their own settings while the modules are built.
@@ -324,10 +329,10 @@ Bench::Bench(Clock& clock, Description&& d, Problems& problems)
         Placed placed;
         placed.position = entry.position;
         placed.module = entry.family->create(setup, settings);
-        placed.inlet = entry.kind->positionClass == PositionClass::Inlet;
+        placed.piped = Piped(entry.kind->positionClass);
         placed.silent = std::find(faults_.silentPositions.begin(), faults_.silentPositions.end(),
                                   entry.position) != faults_.silentPositions.end();
-        if (placed.inlet && lastInlet_.empty())
+        if (placed.piped && lastInlet_.empty())
             lastInlet_ = entry.position;
         modules_.push_back(std::move(placed));
     }
@@ -357,7 +362,7 @@ const Bench::Placed* Bench::ConnectedPlaced() const {
         return nullptr;  // no jig: nothing is piped to the meters
     const std::string& wanted = connectedInlet_ == "auto" ? lastInlet_ : connectedInlet_;
     for (const auto& placed : modules_)
-        if (placed.inlet && placed.position == wanted)
+        if (placed.piped && placed.position == wanted)
             return &placed;
     return nullptr;
 }
@@ -390,7 +395,7 @@ SimModule* Bench::ModuleIn(const std::string& position) {
 
 void Bench::NoteAddressed(std::uint8_t address) {
     for (const auto& placed : modules_)
-        if (placed.inlet && placed.module->Address() == address && placed.position != lastInlet_) {
+        if (placed.piped && placed.module->Address() == address && placed.position != lastInlet_) {
             // The lines follow the inlet being worked on: bring the physics
             // up to now before the routing changes.
             Update();
@@ -432,6 +437,15 @@ double Bench::FlowAtMeter() const {
         return 0.0;
     return (JigOutput(jig::kSplitOut) ? inlet->splitOutletFlow : 0.0) +
            (JigOutput(jig::kPurgeOut) ? inlet->purgeOutletFlow : 0.0);
+}
+
+double Bench::VoltageAtMeter() const {
+    if (!Instrument(InstrumentRole::RelayBox))
+        return 0.0;
+    for (const auto& placed : modules_)
+        if (const auto volts = placed.module->Observe().voltage)
+            return *volts;
+    return 0.0;
 }
 
 std::optional<double> Bench::LinerTemperature() const {

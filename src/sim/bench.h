@@ -112,11 +112,15 @@ public:
     std::uint8_t JigOutputs() const { return jigOutputs_; }
     void SetJigOutputs(std::uint8_t outputs);
     bool JigOutput(int n) const { return (jigOutputs_ >> n) & 1; }
-    // The inlet the jig's lines and meters are connected to.
+    // The module (an inlet or an auxiliary pressure module) the jig's gas
+    // lines and meters are connected to.
     std::optional<Observables> ConnectedInlet() const;
     // True values the meters see (no meter noise).
     double PressureAtMeter() const;
     double FlowAtMeter() const;
+    // What the jig's cable to the analog output interface gives the
+    // voltmeter; 0 without a jig or an interface.
+    double VoltageAtMeter() const;
     std::optional<double> LinerTemperature() const;
 
 private:
@@ -124,7 +128,7 @@ private:
         std::string position;
         std::unique_ptr<SimModule> module;
         bool silent = false;
-        bool inlet = false;
+        bool piped = false;  // the jig's gas lines can be put on it
     };
     struct Description;
 

@@ -73,9 +73,10 @@ void PressureMeter::Line(const std::string& line) {
     if (Upper(line) != "VAL?")
         return;
     Noise& noise = bench_.NoiseSource();
-    const double upper = bench_.PressureAtMeter() + noise.Sample(spec_.noise);
+    const double upper =
+        (spec_.voltageUpper ? bench_.VoltageAtMeter() : bench_.PressureAtMeter()) + noise.Sample(spec_.noise);
     const double lower = bench_.LinerTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
-    const std::string first = spec_.voltageUpper ? Printf("%10.5f,VDC,", 0.0) : Printf("%10.3f,KPA,", upper);
+    const std::string first = spec_.voltageUpper ? Printf("%10.5f,VDC,", upper) : Printf("%10.3f,KPA,", upper);
     Send(first + Printf("%10.2f,CEL,OK\r\n", lower), kMeterDelay);
 }
 

@@ -44,6 +44,7 @@ struct Observables {
     double splitOutletFlow = 0.0;          // ml/min leaving through split out
     double purgeOutletFlow = 0.0;          // ml/min leaving through purge out
     std::optional<double> heaterTemperature;  // °C at the liner
+    std::optional<double> voltage{};          // V the jig's cable gives the voltmeter
 };
 
 class SimModule {
@@ -109,6 +110,9 @@ std::pair<const ModuleFamily*, const KindInfo*> FindKind(std::string_view kind);
 
 // Families, each in a file of its own.
 const ModuleFamily& InletFamily();
+const ModuleFamily& AuxPressureFamily();
+const ModuleFamily& AuxTemperatureFamily();
+const ModuleFamily& AoiFamily();
 const ModuleFamily& IdentityOnlyFamily();
 
 }  // namespace benchcal::sim
