@@ -114,6 +114,30 @@ void ReadComDevices(Session& s, std::vector<std::string>& notices) {
     }
 }
 
+constexpr const char* kTempCurvePasswordKey = "TempCurvePassword";
+
+// A missing file or setting keeps the session's default.
+void ReadProgramSettings(Session& s, std::vector<std::string>& notices) {
+    std::string why;
+    const auto lines = ReadLines(s.ProgramFolder() + kProgramSettingsFileName, &why);
+    if (!lines) {
+        if (!why.empty())
+            notices.push_back(DamagedFileNotice(kProgramSettingsFileName, why, "the default settings are used"));
+        return;
+    }
+    for (const auto& line : *lines) {
+        const auto eq = line.find('=');
+        // The value is taken as it stands: a password is compared exactly.
+        if (eq != std::string::npos && Trim(line.substr(0, eq)) == kTempCurvePasswordKey)
+            s.TempCurvePassword = line.substr(eq + 1);
+    }
+}
+
+bool WriteProgramSettings(const Session& s) {
+    return WriteLinesWhole(s.ProgramFolder() + kProgramSettingsFileName,
+                           {std::string(kTempCurvePasswordKey) + "=" + s.TempCurvePassword});
+}
+
 std::string FlagLine(bool flag) { return flag ? "1" : "0"; }
 
 std::string TwoDigitPort(int port) {
@@ -211,6 +235,7 @@ bool ReadConfiguration(Session& s, std::string* notice) {
     if (!ok)
         SetDefaults(s);
     ReadComDevices(s, notices);
+    ReadProgramSettings(s, notices);
     if (notice) {
         notice->clear();
         for (const auto& line : notices)
@@ -226,7 +251,7 @@ bool WriteConfiguration(Session& s) {
         "Sorry, unexpected error saving the configuration.\r"
         "Probably the configuration file is read only or locked";
     const bool ok = WriteWithRetry(s, s.ProgramFolder() + kConfigFileName, ConfigurationLines(s), failureText) &&
-                    WriteComDevices(s);
+                    WriteComDevices(s) && WriteProgramSettings(s);
     ApplyModePresentation(s);
     WriteBootLoaderBatch(s);
     return ok;

@@ -1,6 +1,7 @@
 #pragma once
 // The settings file "InjdetJigConfig.cfg" (eleven lines another station may
-// read too), the serial device of each COM number kept beside it, the batch
+// read too), the serial device of each COM number and the program's further
+// settings (the temperature curves' password) kept beside it, the batch
 // file for switching the GC to its boot loader, and the FID proportional
 // parameters of the current run.
 #include "core/session.h"
@@ -18,6 +19,8 @@ inline constexpr const char* kConfigFileName = "InjdetJigConfig.cfg";
 inline constexpr const char* kSerialPortsFileName = "SerialPorts.cfg";
 inline constexpr const char* kBootLoaderBatchName = "SetToBootLoader.bat";
 inline constexpr const char* kFidParamFileName = "FIDPropParam.cfg";
+// Settings of this program beyond the eleven lines, one "name=value" a line.
+inline constexpr const char* kProgramSettingsFileName = "ProgramSettings.cfg";
 
 // True when all eleven lines were read; otherwise lines 1 to 10 take their
 // defaults (the flow meter choice keeps what it had). A settings file that

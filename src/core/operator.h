@@ -19,6 +19,8 @@ struct Message {
     Icon icon = Icon::None;
     // The beeping message that calls the operator back to the bench.
     bool callsBack = false;
+    // A set-up picture window of that name (with OK) instead of the text.
+    std::string picture{};
 };
 
 // The checks of the value-entry dialog.
@@ -34,6 +36,8 @@ struct ValueRequest {
     double min = 0;
     double max = 0;
     int maxLength = 0;
+    // A password: what is typed is not shown.
+    bool hidden = false;
 };
 
 struct ValueReply {

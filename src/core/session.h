@@ -45,6 +45,9 @@ struct Session {
     bool UseHeliumForAllDetGas = true;
     double SetpointFactor = 2;
     std::string OperatorName = "Operator";
+    // What the auxiliary temperature module's special curve buttons ask for
+    // (compared exactly); kept beside the eleven lines (config.h).
+    std::string TempCurvePassword = "Quill";
     // Serial device of each "COM n" the configuration names; missing
     // entries use the default device.
     std::map<int, std::string> ComDevices;

@@ -94,9 +94,6 @@ constexpr std::array<KindEntry, 7> kDetectorRules{{
       BoxCaption("Gas 3 Calibration"), kBoxHidden, kBoxDesign, kBoxDesign}},
 }};
 
-constexpr KindBoxRules kAuxPressureRules{kBoxDesign, BoxCaption("Pressure Channel 1"), BoxCaption("Pressure Channel 2"),
-                                      BoxCaption("Pressure Channel 3"), kBoxHidden, kBoxDesign, kBoxHidden};
-
 template <std::size_t N>
 const KindBoxRules* RulesOf(const std::array<KindEntry, N>& table, int kind) {
     for (const KindEntry& entry : table)
@@ -164,7 +161,5 @@ TaskBoxes TaskBoxesForDetector(int kind, bool factory) {
     const KindBoxRules* rules = RulesOf(kDetectorRules, kind);
     return rules != nullptr ? ApplyBoxRules(*rules, factory) : ApplyBoxRules(KindBoxRules{}, factory);
 }
-
-TaskBoxes TaskBoxesForAuxPressure() { return ApplyBoxRules(kAuxPressureRules, true); }
 
 }  // namespace benchcal

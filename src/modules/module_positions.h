@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "auxiliary/aux_catalogue.h"
 #include "core/operator.h"
 #include "procedures/catalogue.h"
 #include "procedures/task_boxes.h"
@@ -49,9 +50,8 @@ std::optional<std::string> CheckSerialCharacters(const std::string& trimmed);
 // leading "7" and the family's digits at the fourth (and fifth) character.
 std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::string& trimmed);
 
-// The task window's boxes prepared for a detector kind or an auxiliary
-// pressure module; factory is UseFactoryMeters.
+// The task window's boxes prepared for a detector kind; factory is
+// UseFactoryMeters. (The auxiliary pressure module's come with its family.)
 TaskBoxes TaskBoxesForDetector(int kind, bool factory);
-TaskBoxes TaskBoxesForAuxPressure();
 
 }  // namespace benchcal

@@ -1,6 +1,7 @@
 #include "ui/frmReport.h"
 #include "ui/access_keys.h"
 
+#include "auxiliary/aux_reports.h"
 #include "inlets/inlet_report_request.h"
 
 #include "workbook/report_file.h"
@@ -28,6 +29,12 @@ const ReportKind kReportPTV{"frmReportPTV", "PTV Test Report", "PTV test report"
 const ReportKind kReportGSV{"frmReportGSV", "GSV Test Report", "Gas Sampling Valve test report", "report_gsv.wbt"};
 const ReportKind kReportHeConserv{"frmReportHeConserv", "He saver Test Report", "HeConserv test report",
                                   "report_heconserv.wbt"};
+const ReportKind kReportExtP{AuxReportWindowName(AuxReport::Pressure), "Auxiliary Pressure Test Report", "ExtP test report",
+                             AuxReportTemplate(AuxReport::Pressure)};
+const ReportKind kReportExtT{AuxReportWindowName(AuxReport::Temperature), "Auxiliary Temperature Test Report", "ExtT test report",
+                             AuxReportTemplate(AuxReport::Temperature)};
+const ReportKind kReportAOI{AuxReportWindowName(AuxReport::Aoi), "AOI - Analog Output Interface Test Report", "AOI test report",
+                            AuxReportTemplate(AuxReport::Aoi)};
 
 namespace {
 
@@ -138,7 +145,8 @@ int frmReport::Fill(const ReportRequest& request)
 
 const ReportKind* ReportKindNamed(const std::string& objectName)
 {
-    for (const ReportKind* kind : {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv})
+    for (const ReportKind* kind :
+         {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv, &kReportExtP, &kReportExtT, &kReportAOI})
         if (objectName == kind->objectName)
             return kind;
     return nullptr;

@@ -37,6 +37,9 @@ extern const ReportKind kReportSSL;
 extern const ReportKind kReportPTV;
 extern const ReportKind kReportGSV;
 extern const ReportKind kReportHeConserv;
+extern const ReportKind kReportExtP;
+extern const ReportKind kReportExtT;
+extern const ReportKind kReportAOI;
 // The report window of an inlet kind code (1 SSL, 4 PTV, 101 He saver,
 // 102 GSV); nullptr for other codes.
 const ReportKind* InletReportKindFor(int inletKind);
