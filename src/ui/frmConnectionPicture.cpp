@@ -69,6 +69,15 @@ const Diagram& DiagramOf(ConnectionPicture picture) {
          {{0, 1, "module slot"}, {1, 2, "valve\nports"}, {2, 3, "as for an SSL"}},
          "The GSV is calibrated very much like a standard SSL inlet,\n"
          "with the adapters fitted to the valve ports."},
+        {"picAuxPressureCalibration", "About Aux Pressure calibretion",
+         {{0, 0, "Carrier He\nsupply"}, {1, 0, "Aux Pressure\nmodule"}, {2, 0, "Top cap"}, {2, 1, "Omega PCL 1200"},
+          {1, 1, "Exhaust"}},
+         {{0, 1, "V1 Carrier\nHelium IN"}, {1, 2, "3 channel\noutlets"}, {2, 3, "pressure\nhose"},
+          {2, 4, "V6 Split OUT\nV8 Exhaust"}},
+         "Seal the module: its three channel outlets end in the top cap,\n"
+         "which the pressure meter reads. The jig opens the carrier supply\n"
+         "and vents the cap to the exhaust as each step needs.\n"
+         "Pressure meter ON, auto shutdown OFF."},
     };
     return diagrams.at(static_cast<std::size_t>(picture));
 }
@@ -145,6 +154,15 @@ frmConnectionPicture::frmConnectionPicture(ConnectionPicture picture, QWidget* p
     layout->addWidget(notes);
     layout->addWidget(ok, 0, Qt::AlignRight);
     AssignAccessKeys(this);
+}
+
+std::optional<ConnectionPicture> PictureNamed(std::string_view objectName) {
+    for (auto picture : {ConnectionPicture::Pcl1200, ConnectionPicture::Keithley6430, ConnectionPicture::Adm2000,
+                         ConnectionPicture::G6691a, ConnectionPicture::AuxPressure, ConnectionPicture::Gsv,
+                         ConnectionPicture::AuxPressureCalibration})
+        if (objectName == DiagramOf(picture).objectName)
+            return picture;
+    return std::nullopt;
 }
 
 void ShowConnectionPicture(ConnectionPicture picture, QWidget* parent) {

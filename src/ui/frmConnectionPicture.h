@@ -4,9 +4,16 @@
 // needs.
 #include <QDialog>
 
+#include <optional>
+#include <string_view>
+
 namespace benchcal {
 
-enum class ConnectionPicture { Pcl1200, Keithley6430, Adm2000, G6691a, AuxPressure, Gsv };
+enum class ConnectionPicture { Pcl1200, Keithley6430, Adm2000, G6691a, AuxPressure, Gsv, AuxPressureCalibration };
+
+// The picture of that object name ("picAuxPressureCalibration"); nothing for
+// another name.
+std::optional<ConnectionPicture> PictureNamed(std::string_view objectName);
 
 class frmConnectionPicture : public QDialog {
     Q_OBJECT

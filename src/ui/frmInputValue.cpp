@@ -87,6 +87,7 @@ void frmInputValue::SetRequest(const ValueRequest& request) {
     request_ = request;
     SetCaption_and_Labels(request.initial, request.caption, request.generalLabel,
                           request.inputLabel, request.unit);
+    InputValue_->setEchoMode(request.hidden ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void frmInputValue::showEvent(QShowEvent* event) {

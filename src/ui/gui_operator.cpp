@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include "ui/frmConnectionPicture.h"
 #include "ui/frmInputValue.h"
 #include "ui/frmMsgBx.h"
 
@@ -71,6 +72,10 @@ QWidget* DialogParent() {
 }
 
 Reply GuiOperator::Ask(const Message& message) {
+    if (const auto picture = PictureNamed(message.picture)) {
+        ShowConnectionPicture(*picture, DialogParent());
+        return Reply::Ok;
+    }
     if (message.callsBack) {
         const int bCancel = message.buttons == Buttons::Ok ? 0 : -1;
         return SetfrmMsgBx(clock_, message.text, bCancel, message.title, DialogParent()) == 0
