@@ -1,7 +1,7 @@
 #include "auxiliary/CalibValid_ExtP.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "auxiliary/ExtPressureModule.h"
 #include "core/numtext.h"
@@ -41,7 +41,7 @@ constexpr double kHoldSeconds = 240;
 
 constexpr const char* kLeakChannelText = "Ext P. Chan: 1";
 
-const std::array<ModuleWrite, kAuxPressureChannels> kAllOff{Off(0), Off(1), Off(2)};
+constexpr std::array<ModuleWrite, kAuxPressureChannels> kAllOff{Off(0), Off(1), Off(2)};
 
 std::string ChannelText(int channel) { return "Ext P. Chan:" + Str(channel + 1); }
 

@@ -144,6 +144,21 @@ TEST_F(Configuration, WritesTheLinesAnOlderStationReads) {
         << "the device mapping stays out of the eleven lines";
 }
 
+// The temperature curves' password is a setting kept beside the eleven
+// lines, taken exactly as it stands.
+TEST_F(Configuration, CurvePasswordIsASettingOfItsOwnFile) {
+    WriteConfig(kGoodLines);
+    ASSERT_TRUE(ReadConfiguration(s));
+    EXPECT_EQ(s.TempCurvePassword, "Quill") << "the default without the file";
+    t.folder.Write(kProgramSettingsFileName, "TempCurvePassword= Norden 2\r\n");
+    ASSERT_TRUE(ReadConfiguration(s));
+    EXPECT_EQ(s.TempCurvePassword, " Norden 2");
+    s.TempCurvePassword = "Tern";
+    ASSERT_TRUE(WriteConfiguration(s));
+    EXPECT_EQ(t.folder.Read(kProgramSettingsFileName).find("TempCurvePassword=Tern"), 0u);
+    EXPECT_EQ(t.folder.Read(kConfigFileName).find("Tern"), std::string::npos) << "not in the eleven lines";
+}
+
 TEST_F(Configuration, BootLoaderBatchFollowsEveryReadAndWrite) {
     s.InstrumentAddress = "10.0.0.1";
     ASSERT_TRUE(WriteConfiguration(s));

@@ -198,13 +198,13 @@ TEST_F(Modules, EmptyPositionsStaySilentAndCostTheTimeout) {
     }
 }
 
-TEST_F(Modules, AHeatedZoneKeepsItsSetPointAndStateAndNothingMore) {
+TEST_F(Modules, AHeatedZoneKeepsItsSetPointAndState) {
     EXPECT_EQ(Tx("~23~50~02~18~01~ck").data, "007477") << "room temperature at power-up";
     ASSERT_TRUE(Tx("~23~50~05~18~02~00~8D~DB~ck").present);
     EXPECT_EQ(Tx("~23~50~02~18~01~ck").data, "008DDB");
     ASSERT_TRUE(Tx("~23~50~03~18~04~02~ck").present);
     EXPECT_EQ(Tx("~23~50~02~18~03~ck").data, "01") << "any byte but 0 switches on";
-    EXPECT_EQ(Raw("~23~50~02~18~07~ck"), "") << "no actual temperature yet";
+    EXPECT_TRUE(Tx("~23~50~02~18~07~ck").present) << "the heater reads its temperature";
     EXPECT_EQ(Raw("~23~02~02~18~01~ck"), "") << "a detector keeps no zone yet";
 }
 
