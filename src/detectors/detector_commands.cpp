@@ -23,6 +23,8 @@ using encodings::kState;
 using encodings::kTenths;
 using encodings::kWhole;
 namespace rf = reply_format;
+namespace dk = detector_kind;
+using C = DetectorChannel;
 
 constexpr int Ch(DetectorChannel channel) { return static_cast<int>(channel); }
 
@@ -205,13 +207,13 @@ struct KindCommands {
 };
 
 constexpr KindCommands kDetectorKinds[] = {
-    {detector_kind::kFid, {kDetectorRows, 0x02, kFid, Rules(3, 200)}, true},
-    {detector_kind::kEcd, {kDetectorRows, 0x04, kEcd, Rules(1, 100)}, false},
-    {detector_kind::kTcd, {kDetectorRows, 0x08, kTcd, Rules(1, 100)}, false},
-    {detector_kind::kNpd, {kDetectorRows, 0x06, kNpd, Rules(3, 100)}, true},
-    {detector_kind::kFpd, {kDetectorRows, 0x0A, kFpd, Rules(2, 200)}, true},
-    {detector_kind::kPdd, {kDetectorRows, 0x0C, kPdd, Rules(0, 200)}, true},
-    {detector_kind::kGdi, {kDetectorRows, 0x0E, kGdi, Rules(3, 200)}, false},
+    {dk::kFid, {kDetectorRows, 0x02, kFid, Rules(3, 200)}, true},
+    {dk::kEcd, {kDetectorRows, 0x04, kEcd, Rules(1, 100)}, false},
+    {dk::kTcd, {kDetectorRows, 0x08, kTcd, Rules(1, 100)}, false},
+    {dk::kNpd, {kDetectorRows, 0x06, kNpd, Rules(3, 100)}, true},
+    {dk::kFpd, {kDetectorRows, 0x0A, kFpd, Rules(2, 200)}, true},
+    {dk::kPdd, {kDetectorRows, 0x0C, kPdd, Rules(0, 200)}, true},
+    {dk::kGdi, {kDetectorRows, 0x0E, kGdi, Rules(3, 200)}, false},
 };
 
 const KindCommands* KindOf(int kind) {
@@ -327,55 +329,55 @@ int WritePidProportional(Instrument& gc, int kind, DetectorChannel channel, int 
 }
 
 int ReadParamC(Instrument& gc, DetectorChannel channel, int side, float& value) {
-    return DetectorRead(gc, detector_kind::kGdi, ChannelOp::ReadParamC, channel, side, value);
+    return DetectorRead(gc, dk::kGdi, ChannelOp::ReadParamC, channel, side, value);
 }
 
 int WriteParamC(Instrument& gc, DetectorChannel channel, int side, double value) {
-    return DetectorWrite(gc, detector_kind::kGdi, ChannelOp::WriteParamC, channel, side, value);
+    return DetectorWrite(gc, dk::kGdi, ChannelOp::WriteParamC, channel, side, value);
 }
 
 int ReadParamD(Instrument& gc, DetectorChannel channel, int side, float& value) {
-    return DetectorRead(gc, detector_kind::kGdi, ChannelOp::ReadParamD, channel, side, value);
+    return DetectorRead(gc, dk::kGdi, ChannelOp::ReadParamD, channel, side, value);
 }
 
 int WriteParamD(Instrument& gc, DetectorChannel channel, int side, double value) {
-    return DetectorWrite(gc, detector_kind::kGdi, ChannelOp::WriteParamD, channel, side, value);
+    return DetectorWrite(gc, dk::kGdi, ChannelOp::WriteParamD, channel, side, value);
 }
 
 int ReadManifoldTemperature(Instrument& gc, int kind, int side, float& celsius) {
-    return DetectorRead(gc, kind, ChannelOp::ReadActual, DetectorChannel::Manifold, side, celsius);
+    return DetectorRead(gc, kind, ChannelOp::ReadActual, C::Manifold, side, celsius);
 }
 
 int ReadTemperatureParam(Instrument& gc, int side, float& celsius) {
-    return DetectorRead(gc, detector_kind::kGdi, ChannelOp::ReadSetpoint, DetectorChannel::TemperatureParam, side, celsius);
+    return DetectorRead(gc, dk::kGdi, ChannelOp::ReadSetpoint, C::TemperatureParam, side, celsius);
 }
 
 int WriteTemperatureParam(Instrument& gc, int side, double celsius) {
-    return DetectorWrite(gc, detector_kind::kGdi, ChannelOp::WriteSetpoint, DetectorChannel::TemperatureParam, side, celsius);
+    return DetectorWrite(gc, dk::kGdi, ChannelOp::WriteSetpoint, C::TemperatureParam, side, celsius);
 }
 
 int ReadSignalLevel(Instrument& gc, int kind, int side, float& level) {
-    return DetectorRead(gc, kind, ChannelOp::ReadActual, DetectorChannel::SignalLevel, side, level);
+    return DetectorRead(gc, kind, ChannelOp::ReadActual, C::SignalLevel, side, level);
 }
 
 int ReadSignalFrequency(Instrument& gc, int kind, int side, float& reported) {
-    return DetectorRead(gc, kind, ChannelOp::ReadActual, DetectorChannel::SignalFrequency, side, reported);
+    return DetectorRead(gc, kind, ChannelOp::ReadActual, C::SignalFrequency, side, reported);
 }
 
 int ReadInputRange(Instrument& gc, int side, float& code) {
-    return DetectorRead(gc, detector_kind::kGdi, ChannelOp::ReadSetpoint, DetectorChannel::InputRange, side, code);
+    return DetectorRead(gc, dk::kGdi, ChannelOp::ReadSetpoint, C::InputRange, side, code);
 }
 
 int WriteInputRange(Instrument& gc, int side, double code) {
-    return DetectorWrite(gc, detector_kind::kGdi, ChannelOp::WriteSetpoint, DetectorChannel::InputRange, side, code);
+    return DetectorWrite(gc, dk::kGdi, ChannelOp::WriteSetpoint, C::InputRange, side, code);
 }
 
 int ReadAdScale(Instrument& gc, int side, float& scale) {
-    return DetectorRead(gc, detector_kind::kGdi, ChannelOp::ReadActual, DetectorChannel::AdScale, side, scale);
+    return DetectorRead(gc, dk::kGdi, ChannelOp::ReadActual, C::AdScale, side, scale);
 }
 
 int ReadAdOffset(Instrument& gc, int side, float& offset) {
-    return DetectorRead(gc, detector_kind::kGdi, ChannelOp::ReadActual, DetectorChannel::AdOffset, side, offset);
+    return DetectorRead(gc, dk::kGdi, ChannelOp::ReadActual, C::AdOffset, side, offset);
 }
 
 int ReadAdPolynomial(Instrument& gc, int kind, int side, AdPolynomial& coefficients) {
@@ -398,35 +400,35 @@ int WriteAdPolynomial(Instrument& gc, int kind, int side, const AdPolynomial& co
 }
 
 int ReadCellFrequency(Instrument& gc, int side, float& hertz) {
-    return DetectorRead(gc, detector_kind::kEcd, ChannelOp::ReadActual, DetectorChannel::CellFrequency, side, hertz);
+    return DetectorRead(gc, dk::kEcd, ChannelOp::ReadActual, C::CellFrequency, side, hertz);
 }
 
 int ReadRefCurr(Instrument& gc, int side, float& nanoamperes) {
-    return DetectorRead(gc, detector_kind::kEcd, ChannelOp::ReadSetpoint, DetectorChannel::RefCurr, side, nanoamperes);
+    return DetectorRead(gc, dk::kEcd, ChannelOp::ReadSetpoint, C::RefCurr, side, nanoamperes);
 }
 
 int WriteRefCurr(Instrument& gc, int side, double nanoamperes) {
-    return DetectorWrite(gc, detector_kind::kEcd, ChannelOp::WriteSetpoint, DetectorChannel::RefCurr, side, nanoamperes);
+    return DetectorWrite(gc, dk::kEcd, ChannelOp::WriteSetpoint, C::RefCurr, side, nanoamperes);
 }
 
 int WriteRefCurrOnce(Instrument& gc, int side, double nanoamperes) {
-    return DetectorWrite(gc, detector_kind::kEcd, ChannelOp::WriteSetpoint, DetectorChannel::RefCurrOnce, side, nanoamperes);
+    return DetectorWrite(gc, dk::kEcd, ChannelOp::WriteSetpoint, C::RefCurrOnce, side, nanoamperes);
 }
 
 int ReadPulseAmpl(Instrument& gc, int side, float& volts) {
-    return DetectorRead(gc, detector_kind::kEcd, ChannelOp::ReadSetpoint, DetectorChannel::PulseAmpl, side, volts);
+    return DetectorRead(gc, dk::kEcd, ChannelOp::ReadSetpoint, C::PulseAmpl, side, volts);
 }
 
 int WritePulseAmpl(Instrument& gc, int side, double volts) {
-    return DetectorWrite(gc, detector_kind::kEcd, ChannelOp::WriteSetpoint, DetectorChannel::PulseAmpl, side, volts);
+    return DetectorWrite(gc, dk::kEcd, ChannelOp::WriteSetpoint, C::PulseAmpl, side, volts);
 }
 
 int ReadPulseWidth(Instrument& gc, int side, float& microseconds) {
-    return DetectorRead(gc, detector_kind::kEcd, ChannelOp::ReadSetpoint, DetectorChannel::PulseWidth, side, microseconds);
+    return DetectorRead(gc, dk::kEcd, ChannelOp::ReadSetpoint, C::PulseWidth, side, microseconds);
 }
 
 int WritePulseWidth(Instrument& gc, int side, double microseconds) {
-    return DetectorWrite(gc, detector_kind::kEcd, ChannelOp::WriteSetpoint, DetectorChannel::PulseWidth, side, microseconds);
+    return DetectorWrite(gc, dk::kEcd, ChannelOp::WriteSetpoint, C::PulseWidth, side, microseconds);
 }
 
 void ExecuteParamSet(Instrument& gc, int side, double refCurr, double pulseAmpl, double pulseWidth) {
@@ -436,11 +438,11 @@ void ExecuteParamSet(Instrument& gc, int side, double refCurr, double pulseAmpl,
 }
 
 int WriteCalibrationCommand(Instrument& gc, int side, int command) {
-    return DetectorWrite(gc, detector_kind::kEcd, ChannelOp::WriteSetpoint, DetectorChannel::CalibrationCommand, side, command);
+    return DetectorWrite(gc, dk::kEcd, ChannelOp::WriteSetpoint, C::CalibrationCommand, side, command);
 }
 
 int ReadCalibrationCommandStatus(Instrument& gc, int side, float& status) {
-    return DetectorRead(gc, detector_kind::kEcd, ChannelOp::ReadActual, DetectorChannel::CalibrationCommand, side, status);
+    return DetectorRead(gc, dk::kEcd, ChannelOp::ReadActual, C::CalibrationCommand, side, status);
 }
 
 }  // namespace benchcal

@@ -30,6 +30,7 @@ struct ByteCase {
 };
 
 TEST_F(DetectorCommands, FramesCarryTheEncodedValueToTheAddressedPosition) {
+    constexpr auto kOffset = ChannelOp::WriteHeaterOffset;
     // The front FPD shows -0.3 °C where its zone-2 offset reads back.
     s.peer.At(0x0A)->Set(0x38, 0x08, "FFE2");
     const ByteCase cases[] = {
@@ -37,7 +38,7 @@ TEST_F(DetectorCommands, FramesCarryTheEncodedValueToTheAddressedPosition) {
          [](Instrument& gc) { return DetectorWrite(gc, dk::kFid, ChannelOp::WriteSetpoint, C::Heater, 0, 90); }, 0,
          {"2302051802008DDB54", "2302021801C0"}},
         {"FID back heater offset -0.5 °C, one attempt",
-         [](Instrument& gc) { return DetectorWrite(gc, dk::kFid, ChannelOp::WriteHeaterOffset, C::Heater, 1, -0.5); }, 0,
+         [=](Instrument& gc) { return DetectorWrite(gc, dk::kFid, kOffset, C::Heater, 1, -0.5); }, 0,
          {"2303041809FFCEE8", "2303021808B8"}},
         {"GDI flow set-point 50 ml/min in three bytes",
          [](Instrument& gc) { return DetectorWrite(gc, dk::kGdi, ChannelOp::WriteSetpoint, C::Gas1, 0, 50); }, 0,
@@ -64,10 +65,10 @@ TEST_F(DetectorCommands, FramesCarryTheEncodedValueToTheAddressedPosition) {
         {"ECD pulse width 0.5 µs",
          [](Instrument& gc) { return WritePulseWidth(gc, 0, 0.5); }, 0, {"23040338200579", "230402381F80"}},
         {"FPD zone-2 offset -0.3 °C, read back through the signal group",
-         [](Instrument& gc) { return DetectorWrite(gc, dk::kFpd, ChannelOp::WriteHeaterOffset, C::HeaterZone2, 0, -0.3); }, 0,
+         [=](Instrument& gc) { return DetectorWrite(gc, dk::kFpd, kOffset, C::HeaterZone2, 0, -0.3); }, 0,
          {"230A041839FFE29D", "230A02380891"}},
         {"the back FPD, whose signal group shows another offset",
-         [](Instrument& gc) { return DetectorWrite(gc, dk::kFpd, ChannelOp::WriteHeaterOffset, C::HeaterZone2, 1, -0.3); }, -1,
+         [=](Instrument& gc) { return DetectorWrite(gc, dk::kFpd, kOffset, C::HeaterZone2, 1, -0.3); }, -1,
          {"230B041839FFE29C", "230B02380890"}},
         {"ECD calibration command: the transaction's result only",
          [](Instrument& gc) { return WriteCalibrationCommand(gc, 0, 3); }, 0, {"23040338260375"}},
