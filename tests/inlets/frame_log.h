@@ -3,6 +3,7 @@
 // virtual time, then its frames as the digits on the wire, compared with a
 // list kept beside the tests, so that rows may be rewritten but the bytes
 // on the wire may not change.
+#include <cstdint>
 #include <string>
 #include <vector>
 
