@@ -272,10 +272,15 @@ void SendCoefficients(Instrument& gc, const KindCommands& entry, int side, const
     }
 }
 
+// Each read-back against the value the module was told (the coefficient's
+// seven-digit text), so that a large coefficient is not failed by that
+// rounding alone.
 bool EachWithin(const AdPolynomial& readBack, const AdPolynomial& coefficients) {
-    for (std::size_t i = 0; i < coefficients.size(); ++i)
-        if (!(std::fabs(static_cast<double>(readBack[i]) - coefficients[i]) <= kCoefficientTolerance))
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        const double sent = PayloadValue(Str(coefficients[i], 7));
+        if (!(std::fabs(static_cast<double>(readBack[i]) - sent) <= kCoefficientTolerance))
             return false;
+    }
     return true;
 }
 

@@ -66,6 +66,14 @@ TEST_F(Transfers, PolynomialGoesConstantTermFirstWithIndexFour) {
     EXPECT_EQ(s.session.ReplyFormat, reply_format::kSingleLast);
 }
 
+// A coefficient of ten or more loses digits to its seven-digit text; the
+// module holds what it was told, and that verifies.
+TEST_F(Transfers, LargeCoefficientsVerifyAgainstWhatWasSent) {
+    const AdPolynomial large{123.456789f, -98.7654321f, 12.3456789f, 0.5f, -1};
+    EXPECT_EQ(WriteAdPolynomial(s.gc, dk::kFid, 0, large), 0);
+    EXPECT_EQ(p.FramesSince(0).size(), 10u) << "one round";
+}
+
 TEST_F(Transfers, PolynomialReadStopsAtTheFirstFailure) {
     ASSERT_EQ(WriteAdPolynomial(s.gc, dk::kPdd, 0, kCoefficients), 0);
     s.session.RetryCount = 1;
