@@ -15,18 +15,31 @@ namespace benchcal {
 
 namespace {
 
-using Row = DirectRow;
-using Values = std::array<int, kDirectRowValues>;
+using Values = std::array<double, kDirectRowValues>;
 
 constexpr Values kSslPressure{0, 10, 20, 50, 100, 250, 500, 1000};
 constexpr Values kSslSplit{0, 5, 10, 50, 100, 250, 500, 1250};
 constexpr Values kSslPurge{0, 1, 2, 5, 10, 20, 25, 50};
 constexpr Values kSslTemperature{0, 50, 100, 150, 200, 250, 300, 400};
 
-constexpr Row Pressure(Values values) { return {InletChannel::Pressure, "Pressure", values, true}; }
-constexpr Row Split() { return {InletChannel::Split, "Split Flow", kSslSplit, true}; }
-constexpr Row Purge(bool shown) { return {InletChannel::Purge, "Purge Flow", kSslPurge, shown}; }
-constexpr Row Temperature(Values values) { return {InletChannel::Heater, "Temperature", values, true}; }
+constexpr DirectRow Pressure(Values values) { return {InletChannel::Pressure, "Pressure", values}; }
+constexpr DirectRow Split() { return {InletChannel::Split, "Split Flow", kSslSplit}; }
+constexpr DirectRow Purge(bool shown) { return {InletChannel::Purge, "Purge Flow", kSslPurge, shown}; }
+constexpr DirectRow Temperature(Values values) { return {InletChannel::Heater, "Temperature", values}; }
+
+constexpr std::array<DirectRow, 4> kSslRows{Pressure(kSslPressure), Split(), Purge(true), Temperature(kSslTemperature)};
+constexpr std::array<DirectRow, 4> kGsvRows{Pressure({0, 10, 50, 100, 150, 200, 250, 400}), Split(), Purge(false),
+                                            Temperature({0, 30, 40, 50, 80, 100, 120, 150})};
+constexpr std::array<DirectRow, 4> kHeSaverRows{Pressure({0, 10, 50, 100, 150, 200, 250, 1000}), Split(), Purge(true),
+                                                Temperature(kSslTemperature)};
+
+// The module lines (the heater's "º" in single-byte text), then the meters.
+constexpr std::array<DirectLine, 6> kInletLines{{{LineSource::Channel, "P Set kPa:", 0},
+                                                 {LineSource::Channel, "Split Set ml/min:", 1},
+                                                 {LineSource::Channel, "Purge Set ml/min:", 2},
+                                                 {LineSource::Channel, "T Set \xBA" "C:", 3},
+                                                 {LineSource::PressureMeter, "P ext ref. kPa:"},
+                                                 {LineSource::FlowMeter, "F ext ref. ml/min:"}}};
 
 constexpr DirectValve kCarrierIn{kCarrierInOutput, "Solenoid valve for Carrier Helium IN", true};
 constexpr DirectValve kN2In{kMakeupInOutput, "Solenoid valve for N2 IN", false};
@@ -38,64 +51,58 @@ constexpr DirectValve kExhaust{kExhaustOutput, "Solenoid valve to Exhaust", true
 constexpr std::array<DirectValve, 5> kJigValves{kCarrierIn, kPurgeOut, kSplitOut, kFlowMeter, kExhaust};
 constexpr std::array<DirectValve, 6> kHeSaverValves{kCarrierIn, kN2In, kPurgeOut, kSplitOut, kFlowMeter, kExhaust};
 
-const DirectLayout kSsl{inlet_kind::kSsl,
-                        "SSL Direct commands",
-                        {Pressure(kSslPressure), Split(), Purge(true), Temperature(kSslTemperature)},
-                        kJigValves,
-                        ExtraValve::None,
-                        "",
-                        "",
-                        false};
-const DirectLayout kPtv{inlet_kind::kPtv,
-                        "PTV Direct commands",
-                        {Pressure(kSslPressure), Split(), Purge(true), Temperature(kSslTemperature)},
-                        kJigValves,
-                        ExtraValve::None,
-                        "",
-                        "",
-                        true};
-const DirectLayout kGsv{inlet_kind::kGsv,
-                        "GSV Direct commands",
-                        {Pressure({0, 10, 50, 100, 150, 200, 250, 400}), Split(), Purge(false),
-                         Temperature({0, 30, 40, 50, 80, 100, 120, 150})},
-                        kJigValves,
-                        ExtraValve::Sampling,
-                        "Gas Sampling valve",
-                        "GSV sampling valve is: ",
-                        false};
-const DirectLayout kHeSaver{inlet_kind::kHeSaver,
-                            "He Saver Direct commands",
-                            {Pressure({0, 10, 50, 100, 150, 200, 250, 1000}), Split(), Purge(true),
-                             Temperature(kSslTemperature)},
-                            kHeSaverValves,
-                            ExtraValve::HeSaver,
-                            "He Saver valve",
-                            "He Saver valve is: ",
-                            false};
+// The first tick's jig set-up, in the order it is switched.
+constexpr std::array<JigStep, 8> kJigSetUp{{{0, true}, {1, false}, {2, false}, {3, false},
+                                            {5, true}, {4, true}, {6, false}, {7, true}}};
 
-// The module lines' texts, in line order (the heater's "º" in single-byte text).
-constexpr std::array<const char*, kDirectRows> kModuleLineTexts{"P Set kPa:", "Split Set ml/min:",
-                                                                "Purge Set ml/min:", "T Set \xBA" "C:"};
-constexpr int kPressureMeterLine = 4;
-constexpr int kFlowMeterLine = 5;
+constexpr double kParamA = 0.1;
+constexpr double kParamB = 1.0;
+constexpr std::array<ModuleWrite, 8> kParamSetUp{
+    ParamA(InletChannel::Split, kParamA),  ParamB(InletChannel::Split, kParamB),
+    ParamA(InletChannel::Purge, kParamA),  ParamB(InletChannel::Purge, kParamB),
+    ParamA(InletChannel::Heater, kParamA), ParamB(InletChannel::Heater, kParamB),
+    ParamA(InletChannel::Pressure, kParamA), ParamB(InletChannel::Pressure, kParamB)};
+
+int UploadInletDefaults(const DirectContext& c) {
+    return UploadInletDefaultTables(c.gc, c.layout.kind, c.side, c.tables);
+}
+
+DirectLayout InletLayout(int kind, const char* caption, std::span<const DirectRow> rows,
+                         std::span<const DirectValve> valves) {
+    return {.kind = kind,
+            .caption = caption,
+            .commands = &InletCommandSet(InletFamilyOfKind(kind)),
+            .rows = rows,
+            .lines = kInletLines,
+            .valves = valves,
+            .jigSetUp = kJigSetUp,
+            .setUpWrites = kParamSetUp,
+            .uploadDefaults = UploadInletDefaults};
+}
+
+DirectLayout WithExtraValve(DirectLayout layout, ExtraValve extra, const char* frame, const char* label) {
+    layout.extra = extra;
+    layout.extraFrame = frame;
+    layout.extraLabel = label;
+    return layout;
+}
+
+DirectLayout WithPlainQuestions(DirectLayout layout) {
+    layout.plainQuestions = true;
+    return layout;
+}
+
+const DirectLayout kSsl = InletLayout(inlet_kind::kSsl, "SSL Direct commands", kSslRows, kJigValves);
+const DirectLayout kPtv = WithPlainQuestions(InletLayout(inlet_kind::kPtv, "PTV Direct commands", kSslRows, kJigValves));
+const DirectLayout kGsv = WithExtraValve(InletLayout(inlet_kind::kGsv, "GSV Direct commands", kGsvRows, kJigValves),
+                                         ExtraValve::Sampling, "Gas Sampling valve", "GSV sampling valve is: ");
+const DirectLayout kHeSaver =
+    WithExtraValve(InletLayout(inlet_kind::kHeSaver, "He Saver Direct commands", kHeSaverRows, kHeSaverValves),
+                   ExtraValve::HeSaver, "He Saver valve", "He Saver valve is: ");
 
 // Module reads that find nobody, one after another, before the instrument
 // counts as gone: one miss may be a disturbed frame.
 constexpr int kLinkLostAfterFailedReads = 2;
-
-constexpr double kParamA = 0.1;
-constexpr double kParamB = 1.0;
-
-// The first tick's jig set-up, in the order it is switched.
-struct JigStep {
-    int output;
-    bool on;
-};
-constexpr std::array<JigStep, 8> kJigSetUp{{{0, true}, {1, false}, {2, false}, {3, false},
-                                            {5, true}, {4, true}, {6, false}, {7, true}}};
-
-constexpr std::array<InletChannel, 4> kParamChannels{InletChannel::Split, InletChannel::Purge,
-                                                     InletChannel::Heater, InletChannel::Pressure};
 
 }  // namespace
 
@@ -115,9 +122,9 @@ const DirectLayout& DirectLayoutFor(int kind) {
 // One command or tick: nothing else starts meanwhile, and the refresh
 // period starts again when it ends, so that a slow tick is not followed at
 // once by the next. A command also keeps the window from being used.
-class InletDirectCommands::Operation {
+class DirectCommands::Operation {
 public:
-    Operation(InletDirectCommands& owner, bool command) : owner_(owner), command_(command) {
+    Operation(DirectCommands& owner, bool command) : owner_(owner), command_(command) {
         owner_.running_ = true;
         owner_.StopTimer();
         if (command_) {
@@ -143,18 +150,23 @@ private:
         if (hook)
             hook(on);
     }
-    InletDirectCommands& owner_;
+    DirectCommands& owner_;
     bool command_;
 };
 
-InletDirectCommands::InletDirectCommands(Session& session, Instrument& gc, MeterPorts& ports,
-                                         LinearTableSource& defaultTables, int kind, int side)
+std::string ButtonCaption(const DirectRow& row, int index) {
+    const double value = row.values[static_cast<std::size_t>(index)];
+    return PlainNumber(value) + (value != 0 ? row.unit : "");
+}
+
+DirectCommands::DirectCommands(Session& session, Instrument& gc, MeterPorts& ports, LinearTableSource& defaultTables,
+                               const DirectLayout& layout, int side)
     : session_(session),
       gc_(gc),
       ports_(ports),
       defaultTables_(defaultTables),
-      layout_(DirectLayoutFor(kind)),
-      family_(InletFamilyOfKind(layout_.kind)),
+      layout_(layout),
+      commands_(*layout.commands),
       side_(side),
       today_([] { return QDate::currentDate(); }) {
     lines_.fill(kEmptyLine);
@@ -162,41 +174,54 @@ InletDirectCommands::InletDirectCommands(Session& session, Instrument& gc, Meter
         jig_[static_cast<std::size_t>(valve.output)] = valve.onAtStart;
 }
 
-InletDirectCommands::~InletDirectCommands() = default;
+DirectCommands::~DirectCommands() = default;
 
-bool InletDirectCommands::FactoryBench() const { return session_.UseFactoryMeters; }
-
-bool InletDirectCommands::LineShown(int line) const {
-    if (line >= kPressureMeterLine)
-        return FactoryBench();
-    return layout_.rows[static_cast<std::size_t>(line)].shown;
+DirectContext DirectCommands::Context() const {
+    return {session_, gc_, ports_, defaultTables_, layout_, side_};
 }
 
-void InletDirectCommands::Start() {
+bool DirectCommands::FactoryBench() const { return session_.UseFactoryMeters; }
+
+bool DirectCommands::LineShown(int line) const {
+    if (line < 0 || line >= LineCount())
+        return false;
+    const DirectLine& l = layout_.lines[static_cast<std::size_t>(line)];
+    if (l.source == LineSource::Channel || l.source == LineSource::Output)
+        return layout_.rows[static_cast<std::size_t>(l.row)].shown;
+    return FactoryBench();
+}
+
+bool DirectCommands::ActionShown(int action) const {
+    if (action < 0 || action >= static_cast<int>(layout_.actions.size()))
+        return false;
+    return !layout_.actions[static_cast<std::size_t>(action)].factoryOnly || FactoryBench();
+}
+
+void DirectCommands::Start() {
     firstTick_ = true;
     closed_ = false;
     StartTimer();
 }
 
-void InletDirectCommands::Stop() {
+void DirectCommands::Stop() {
     closed_ = true;
     pending_ = nullptr;
     StopTimer();
 }
 
-void InletDirectCommands::StartTimer() {
+void DirectCommands::StartTimer() {
     if (!timer_)
         timer_ = session_.clock.StartTimer(kDirectTickMs, [this] { Tick(); });
 }
 
-void InletDirectCommands::StopTimer() { timer_.reset(); }
+void DirectCommands::StopTimer() { timer_.reset(); }
 
-void InletDirectCommands::Changed() {
+void DirectCommands::Changed() {
     if (hooks_.changed)
         hooks_.changed();
 }
 
-void InletDirectCommands::Tick() {
+void DirectCommands::Tick() {
     if (running_ || closed_)
         return;
     if (!session_.CommOpen) {
@@ -220,7 +245,7 @@ void InletDirectCommands::Tick() {
                 marked_ = line;
         }
         UpdateTimeLine();
-        next_ = (line + 1) % kReadoutLines;
+        next_ = LineCount() > 0 ? (line + 1) % LineCount() : 0;
     }
     if (failedModuleReads_ >= kLinkLostAfterFailedReads) {
         LoseLink();
@@ -229,66 +254,86 @@ void InletDirectCommands::Tick() {
     Finish();
 }
 
-void InletDirectCommands::SetUp() {
-    if (FactoryBench()) {
+void DirectCommands::SetUp() {
+    if (FactoryBench() && !layout_.jigSetUp.empty()) {
         // One failure is reported by the relay box already; the rest would
         // only repeat it.
-        for (const JigStep& step : kJigSetUp)
+        for (const JigStep& step : layout_.jigSetUp)
             if (!SetJigOutput(session_, ports_, step.output, step.on))
                 break;
         ShowJigOutputs();
     }
-    for (InletChannel channel : kParamChannels) {
-        InletWrite(gc_, family_, ChannelOp::WriteParamA, channel, side_, kParamA);
-        InletWrite(gc_, family_, ChannelOp::WriteParamB, channel, side_, kParamB);
-    }
+    for (const ModuleWrite& write : layout_.setUpWrites)
+        commands_.Write(gc_, write.op, side_, write.channel.value, write.value);
     if (layout_.extra != ExtraValve::None)
         extraOpen_ = ReadExtraValve();
 }
 
-bool InletDirectCommands::RefreshLine(int line) {
-    return line < kPressureMeterLine ? RefreshModuleLine(line) : RefreshMeterLine(line);
+bool DirectCommands::RefreshLine(int line) {
+    const DirectLine& l = layout_.lines[static_cast<std::size_t>(line)];
+    std::string text;
+    bool read = false;
+    switch (l.source) {
+    case LineSource::Channel:
+    case LineSource::Output:
+        read = l.source == LineSource::Channel ? RefreshChannelLine(l, text) : RefreshOutputLine(l, text);
+        failedModuleReads_ = read ? 0 : failedModuleReads_ + 1;
+        break;
+    default: read = RefreshMeterLine(l, text); break;
+    }
+    if (read)
+        lines_[static_cast<std::size_t>(line)] = text;
+    return read;
 }
 
-bool InletDirectCommands::RefreshModuleLine(int line) {
-    const InletChannel channel = layout_.rows[static_cast<std::size_t>(line)].channel;
+bool DirectCommands::RefreshChannelLine(const DirectLine& line, std::string& text) {
+    const int channel = layout_.rows[static_cast<std::size_t>(line.row)].channel.value;
     float on = 0;
     float setpoint = 0;
     float actual = 0;
-    bool read = InletRead(gc_, family_, ChannelOp::ReadOnState, channel, side_, on) == 0;
+    bool read = commands_.Read(gc_, ChannelOp::ReadOnState, side_, channel, on) == 0;
     if (read && on != 0)
-        read = InletRead(gc_, family_, ChannelOp::ReadSetpoint, channel, side_, setpoint) == 0;
+        read = commands_.Read(gc_, ChannelOp::ReadSetpoint, side_, channel, setpoint) == 0;
     if (read)
-        read = InletRead(gc_, family_, ChannelOp::ReadActual, channel, side_, actual) == 0;
-    failedModuleReads_ = read ? 0 : failedModuleReads_ + 1;
+        read = commands_.Read(gc_, ChannelOp::ReadActual, side_, channel, actual) == 0;
     if (!read)
         return false;
-    lines_[static_cast<std::size_t>(line)] = std::string(kModuleLineTexts[static_cast<std::size_t>(line)]) +
-                                             Str(on != 0 ? setpoint : 0.0f) + " Act:" + Str(actual);
+    const float shown = on != 0 ? setpoint : 0.0f;
+    const std::string set = shown == 0 && line.offText != nullptr ? line.offText : Str(shown);
+    text = std::string(line.text) + set + " Act:" + Str(actual) + line.unit;
     return true;
 }
 
-bool InletDirectCommands::RefreshMeterLine(int line) {
+bool DirectCommands::RefreshOutputLine(const DirectLine& line, std::string& text) {
+    const int channel = layout_.rows[static_cast<std::size_t>(line.row)].channel.value;
+    float value = 0;
+    if (commands_.Read(gc_, ChannelOp::ReadSetpoint, side_, channel, value) != 0)
+        return false;
+    text = std::string(line.text) + Str(value) + line.unit;
+    return true;
+}
+
+bool DirectCommands::RefreshMeterLine(const DirectLine& line, std::string& text) {
     double value = 0;
-    if (line == kPressureMeterLine) {
-        if (!ReadPressure(session_, ports_, value))
-            return false;
-        lines_[static_cast<std::size_t>(line)] = "P ext ref. kPa:" + Str(value);
-    } else {
-        if (!ReadFlow(session_, ports_, value))
-            return false;
-        lines_[static_cast<std::size_t>(line)] = "F ext ref. ml/min:" + Str(value);
+    bool read = false;
+    switch (line.source) {
+    case LineSource::PressureMeter: read = ReadPressure(session_, ports_, value); break;
+    case LineSource::FlowMeter: read = ReadFlow(session_, ports_, value); break;
+    default: read = ReadVoltage(session_, ports_, value); break;
     }
+    if (!read)
+        return false;
+    text = std::string(line.text) + Str(value * line.factor) + line.unit;
     return true;
 }
 
-void InletDirectCommands::UpdateTimeLine() {
+void DirectCommands::UpdateTimeLine() {
     const int ms = static_cast<int>(session_.clock.SecondsOfDay() * 1000.0);
     const QString time = QTime::fromMSecsSinceStartOfDay(ms).toString(QStringLiteral("HH:mm:ss"));
     timeLine_ = time.toStdString() + " " + FormatDate(today_(), "dd/mmm/yyyy");
 }
 
-void InletDirectCommands::Finish() {
+void DirectCommands::Finish() {
     if (closeRequested_) {
         closeRequested_ = false;
         Stop();
@@ -303,7 +348,7 @@ void InletDirectCommands::Finish() {
     }
 }
 
-void InletDirectCommands::LoseLink() {
+void DirectCommands::LoseLink() {
     linkLost_ = true;
     Stop();
     Changed();
@@ -312,7 +357,7 @@ void InletDirectCommands::LoseLink() {
         hooks_.close();
 }
 
-void InletDirectCommands::RequestClose() {
+void DirectCommands::RequestClose() {
     if (running_) {
         closeRequested_ = true;
         return;
@@ -322,7 +367,7 @@ void InletDirectCommands::RequestClose() {
         hooks_.close();
 }
 
-void InletDirectCommands::Run(std::function<void()> command) {
+void DirectCommands::Run(std::function<void()> command) {
     if (closed_ || closeRequested_)
         return;
     // A click that arrives while a tick waits on the module runs after the
@@ -339,24 +384,33 @@ void InletDirectCommands::Run(std::function<void()> command) {
     Finish();
 }
 
-void InletDirectCommands::ChannelButton(int row, int index) {
-    if (row < 0 || row >= kDirectRows || index < 0 || index >= kDirectRowValues)
+void DirectCommands::Drive(ChannelId channel, double value) {
+    if (layout_.drive != nullptr) {
+        layout_.drive(Context(), channel, value);
+        return;
+    }
+    if (value == 0) {
+        commands_.Write(gc_, ChannelOp::WriteOnState, side_, channel.value, 0);
+        return;
+    }
+    // Both are sent whatever the first gave: the read-out line tells.
+    const ModuleWrite on = On(channel);
+    const ModuleWrite set = Set(channel, value);
+    for (const ModuleWrite& write : layout_.switchOnFirst ? std::array{on, set} : std::array{set, on})
+        commands_.Write(gc_, write.op, side_, write.channel.value, write.value);
+}
+
+void DirectCommands::ChannelButton(int row, int index) {
+    if (row < 0 || row >= static_cast<int>(layout_.rows.size()) || index < 0 || index >= kDirectRowValues)
         return;
     const DirectRow& r = layout_.rows[static_cast<std::size_t>(row)];
     if (!r.shown)
         return;
-    const int value = r.values[static_cast<std::size_t>(index)];
-    Run([this, channel = r.channel, value] {
-        if (value == 0) {
-            InletWrite(gc_, family_, ChannelOp::WriteOnState, channel, side_, 0);
-            return;
-        }
-        InletWrite(gc_, family_, ChannelOp::WriteOnState, channel, side_, 1);
-        InletWrite(gc_, family_, ChannelOp::WriteSetpoint, channel, side_, value);
-    });
+    const double value = r.values[static_cast<std::size_t>(index)];
+    Run([this, channel = r.channel, value] { Drive(channel, value); });
 }
 
-void InletDirectCommands::ValveButton(int output, bool on) {
+void DirectCommands::ValveButton(int output, bool on) {
     if (!FactoryBench() || output < 0 || output >= kJigOutputCount)
         return;
     Run([this, output, on] {
@@ -365,30 +419,31 @@ void InletDirectCommands::ValveButton(int output, bool on) {
     });
 }
 
-void InletDirectCommands::ShowJigOutputs() {
+void DirectCommands::ShowJigOutputs() {
     // The pairs show what the relay box confirmed.
     for (int output = 0; output < kJigOutputCount; ++output)
         jig_[static_cast<std::size_t>(output)] = (session_.JigOutputs >> output) & 1;
 }
 
-std::optional<bool> InletDirectCommands::ReadExtraValve() {
+std::optional<bool> DirectCommands::ReadExtraValve() {
     float state = 0;
     const int status = layout_.extra == ExtraValve::Sampling
-                           ? InletRead(gc_, family_, ChannelOp::ReadOnState, InletChannel::Purge, side_, state)
+                           ? commands_.Read(gc_, ChannelOp::ReadOnState, side_,
+                                            static_cast<int>(InletChannel::Purge), state)
                            : ReadHeSaverValve(gc_, side_, state);
     if (status != 0)
         return std::nullopt;
     return state != 0;
 }
 
-int InletDirectCommands::WriteExtraValve(bool open) {
+int DirectCommands::WriteExtraValve(bool open) {
     const double state = open ? 1 : 0;
     return layout_.extra == ExtraValve::Sampling
-               ? InletWrite(gc_, family_, ChannelOp::WriteOnState, InletChannel::Purge, side_, state)
+               ? commands_.Write(gc_, ChannelOp::WriteOnState, side_, static_cast<int>(InletChannel::Purge), state)
                : WriteHeSaverValve(gc_, side_, state);
 }
 
-void InletDirectCommands::ToggleExtraValve() {
+void DirectCommands::ToggleExtraValve() {
     if (layout_.extra == ExtraValve::None)
         return;
     Run([this] {
@@ -402,21 +457,23 @@ void InletDirectCommands::ToggleExtraValve() {
     });
 }
 
-std::string InletDirectCommands::ExtraLabel() const {
+std::string DirectCommands::ExtraLabel() const {
     if (!extraOpen_)
         return layout_.extraLabel;
     return std::string(layout_.extraLabel) + (*extraOpen_ ? "On" : "Off");
 }
 
-std::string InletDirectCommands::ExtraCaption() const { return extraOpen_.value_or(false) ? "Off" : "On"; }
+std::string DirectCommands::ExtraCaption() const { return extraOpen_.value_or(false) ? "Off" : "On"; }
 
-bool InletDirectCommands::AskReset(const std::string& text) {
+bool DirectCommands::AskReset(const std::string& text) {
     Message message{text, session_.TitleText, Buttons::OkCancel};
     message.callsBack = !layout_.plainQuestions;
     return session_.op.Ask(message) == Reply::Ok;
 }
 
-void InletDirectCommands::ResetTables() {
+void DirectCommands::ResetTables() {
+    if (layout_.uploadDefaults == nullptr)
+        return;
     Run([this] {
         if (hooks_.hourglass)
             hooks_.hourglass(false);
@@ -428,7 +485,7 @@ void InletDirectCommands::ResetTables() {
         for (;;) {
             if (hooks_.hourglass)
                 hooks_.hourglass(true);
-            const int status = UploadInletDefaultTables(gc_, layout_.kind, side_, defaultTables_);
+            const int status = layout_.uploadDefaults(Context());
             if (hooks_.hourglass)
                 hooks_.hourglass(false);
             if (status == 0)
@@ -443,6 +500,13 @@ void InletDirectCommands::ResetTables() {
         if (hooks_.hourglass)
             hooks_.hourglass(true);
     });
+}
+
+void DirectCommands::Action(int action) {
+    if (!ActionShown(action))
+        return;
+    const DirectAction& a = layout_.actions[static_cast<std::size_t>(action)];
+    Run([this, &a] { a.run(Context(), a.argument); });
 }
 
 }  // namespace benchcal

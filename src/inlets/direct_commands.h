@@ -1,9 +1,10 @@
 #pragma once
-// What the inlet direct-command windows do, without the windows: the value
+// What the direct-command windows do, without the windows: the value
 // buttons of each channel, the jig valves, the read-out lines refreshed one
-// per tick, the sampling-valve and He-saver valve toggles and the reset of
-// the calibration tables. The four windows differ only by their layout
-// table; the window shows this object's state and forwards clicks to it.
+// per tick, a kind's extra valve or buttons and the reset of the
+// calibration tables. Every window is a layout table on the same
+// DirectCommands; the window shows its state and forwards clicks to it.
+// The inlet kinds' layouts are here; other module families give their own.
 #include <array>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "core/clock.h"
 #include "inlets/GCInjGlb.h"
+#include "procedures/steps.h"
 
 class QDate;
 
@@ -21,18 +23,39 @@ namespace benchcal {
 struct Session;
 class MeterPorts;
 class LinearTableSource;
+struct DirectLayout;
 
-inline constexpr int kDirectRows = 4;        // pressure, split, purge, temperature
+inline constexpr int kDirectRows = 4;        // at most: value rows of a window
 inline constexpr int kDirectRowValues = 8;   // buttons in a row
-inline constexpr int kReadoutLines = 6;      // four module lines, two meter lines
+inline constexpr int kReadoutLines = 6;      // at most: read-out lines of a window
 inline constexpr int kDirectTickMs = 2000;
 inline constexpr int kJigOutputCount = 8;
 
 struct DirectRow {
-    InletChannel channel;
-    const char* caption;                             // "Pressure"
-    std::array<int, kDirectRowValues> values;        // the buttons' captions
-    bool shown;
+    ChannelId channel;
+    const char* caption;                          // "Pressure"
+    std::array<double, kDirectRowValues> values;  // the buttons' values
+    bool shown = true;
+    const char* unit = "";                        // after every value but 0 on the buttons (" V")
+};
+// The caption of a row's button: "250", "0.5 V".
+std::string ButtonCaption(const DirectRow& row, int index);
+
+// What a read-out line shows.
+enum class LineSource {
+    Channel,        // on-state, set-point (0 when off) and actual value of a row's channel
+    Output,         // the set-point of a row's channel as the module reads it back
+    PressureMeter,  // the bench meters (factory meters only)
+    FlowMeter,
+    VoltageMeter
+};
+struct DirectLine {
+    LineSource source;
+    const char* text;               // "P Set kPa:"
+    int row = -1;                   // Channel and Output: the value row it belongs to
+    const char* offText = nullptr;  // a set-point of 0 reads so ("Off"); nullptr: the number
+    const char* unit = "";          // after the value (" V")
+    double factor = 1;              // meter lines: the reading times this
 };
 
 struct DirectValve {
@@ -41,19 +64,60 @@ struct DirectValve {
     bool onAtStart;        // state the first tick switches it to
 };
 
-// The valve some kinds carry besides the jig's.
+// One relay of the first tick's jig set-up.
+struct JigStep {
+    int output;
+    bool on;
+};
+
+// The valve some inlet kinds carry besides the jig's.
 enum class ExtraValve { None, Sampling, HeSaver };
 
+// What a family's own buttons and uploads work with.
+struct DirectContext {
+    Session& session;
+    Instrument& gc;
+    MeterPorts& ports;
+    LinearTableSource& tables;
+    const DirectLayout& layout;
+    int side;  // the position or module index every command addresses
+};
+
+// A button of the family beyond the value rows: "Check Start Otput", a
+// temperature curve. It runs like any command (window disabled, refresh
+// stopped).
+struct DirectAction {
+    const char* objectName;  // "cmdTSpecial(1)"
+    const char* caption;
+    bool factoryOnly;
+    void (*run)(const DirectContext& context, int argument);
+    int argument = 0;
+};
+
 struct DirectLayout {
-    int kind;
-    const char* caption;   // without the jig prefix
-    std::array<DirectRow, kDirectRows> rows;
+    int kind = 0;           // the inlet kind; 0 for the other families
+    const char* caption;    // without the jig prefix
+    const ChannelCommandSet* commands;
+    std::span<const DirectRow> rows;
+    std::span<const DirectLine> lines;
     std::span<const DirectValve> valves;
-    ExtraValve extra;
-    const char* extraFrame;   // "Gas Sampling valve"
-    const char* extraLabel;   // "GSV sampling valve is: "
+    // The first tick: the jig's relays (factory meters only), then the writes
+    // (results not checked).
+    std::span<const JigStep> jigSetUp;
+    std::span<const ModuleWrite> setUpWrites;
+    // A value button: nullptr switches the channel on and writes the value
+    // (0 only switches it off); otherwise this drives the channel.
+    void (*drive)(const DirectContext& context, ChannelId channel, double value) = nullptr;
+    bool switchOnFirst = true;  // the on-state before the set-point
+    ExtraValve extra = ExtraValve::None;
+    const char* extraFrame = "";  // "Gas Sampling valve"
+    const char* extraLabel = "";  // "GSV sampling valve is: "
+    // "Reset calibration tables to default": nullptr when the window has none.
+    int (*uploadDefaults)(const DirectContext& context) = nullptr;
     // The reset's two questions: plain boxes instead of the calling one.
-    bool plainQuestions;
+    bool plainQuestions = false;
+    std::span<const DirectAction> actions = {};
+    const char* actionsFrame = "";  // "" : the buttons stand alone
 };
 
 // The layout of an inlet kind's window (the SSL one for a kind without its own).
@@ -63,7 +127,7 @@ const DirectLayout& DirectLayoutFor(int kind);
 // instrument is gone.
 extern const char* const kDirectLinkLostText;
 
-class InletDirectCommands {
+class DirectCommands {
 public:
     // How the window follows the work: state changed, hourglass pointer,
     // whole window enabled, window to close.
@@ -74,21 +138,24 @@ public:
         std::function<void()> close;
     };
 
-    // side is the position every command addresses (CurrentSide).
-    InletDirectCommands(Session& session, Instrument& gc, MeterPorts& ports,
-                        LinearTableSource& defaultTables, int kind, int side);
-    ~InletDirectCommands();
-    InletDirectCommands(const InletDirectCommands&) = delete;
-    InletDirectCommands& operator=(const InletDirectCommands&) = delete;
+    // side is the position (or module index) every command addresses.
+    DirectCommands(Session& session, Instrument& gc, MeterPorts& ports, LinearTableSource& defaultTables,
+                   const DirectLayout& layout, int side);
+    ~DirectCommands();
+    DirectCommands(const DirectCommands&) = delete;
+    DirectCommands& operator=(const DirectCommands&) = delete;
 
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // The date of the time line (today's when not set).
     void SetToday(std::function<QDate()> today) { today_ = std::move(today); }
 
     const DirectLayout& Layout() const { return layout_; }
-    // The meter lines and the valves frame are for the factory jig only.
+    int LineCount() const { return static_cast<int>(layout_.lines.size()); }
+    // The meter lines, the valves frame and some buttons are for the factory
+    // jig only.
     bool FactoryBench() const;
     bool LineShown(int line) const;
+    bool ActionShown(int action) const;
 
     // Load: the first tick sets the module and the jig up.
     void Start();
@@ -108,6 +175,8 @@ public:
     void ToggleExtraValve();
     // "Reset calibration tables to default", with its questions.
     void ResetTables();
+    // One of the layout's own buttons.
+    void Action(int action);
 
     // Closes now, or once the running command or tick has ended.
     void RequestClose();
@@ -132,14 +201,16 @@ public:
 private:
     class Operation;
 
+    DirectContext Context() const;
     void StartTimer();
     void StopTimer();
     void Changed();
     void SetUp();
-    // False when the module did not answer.
+    // False when the module or meter did not answer.
     bool RefreshLine(int line);
-    bool RefreshModuleLine(int line);
-    bool RefreshMeterLine(int line);
+    bool RefreshChannelLine(const DirectLine& line, std::string& text);
+    bool RefreshOutputLine(const DirectLine& line, std::string& text);
+    bool RefreshMeterLine(const DirectLine& line, std::string& text);
     void UpdateTimeLine();
     // After a command or tick: a deferred close, or a command clicked
     // during the tick.
@@ -147,6 +218,7 @@ private:
     void LoseLink();
     // Runs the command now, or after the running tick.
     void Run(std::function<void()> command);
+    void Drive(ChannelId channel, double value);
     std::optional<bool> ReadExtraValve();
     int WriteExtraValve(bool open);
     void ShowJigOutputs();
@@ -157,7 +229,7 @@ private:
     MeterPorts& ports_;
     LinearTableSource& defaultTables_;
     const DirectLayout& layout_;
-    InletFamily family_;
+    const ChannelCommandSet& commands_;
     int side_;
     Hooks hooks_;
     std::function<QDate()> today_;
@@ -176,6 +248,14 @@ private:
     std::string timeLine_ = kEmptyTime;
     std::array<bool, kJigOutputCount> jig_{};
     std::optional<bool> extraOpen_;
+};
+
+// The window of an inlet kind in a position.
+class InletDirectCommands : public DirectCommands {
+public:
+    InletDirectCommands(Session& session, Instrument& gc, MeterPorts& ports, LinearTableSource& defaultTables,
+                        int kind, int side)
+        : DirectCommands(session, gc, ports, defaultTables, DirectLayoutFor(kind), side) {}
 };
 
 }  // namespace benchcal

@@ -59,8 +59,8 @@ TEST(InletDirectLayouts, EachKindHasItsCaptionRowsAndValves) {
     EXPECT_STREQ(DirectLayoutFor(inlet_kind::kHeSaver).caption, "He Saver Direct commands");
 
     const DirectLayout& gsv = DirectLayoutFor(inlet_kind::kGsv);
-    EXPECT_EQ(gsv.rows[0].values, (std::array<int, 8>{0, 10, 50, 100, 150, 200, 250, 400}));
-    EXPECT_EQ(gsv.rows[3].values, (std::array<int, 8>{0, 30, 40, 50, 80, 100, 120, 150}));
+    EXPECT_EQ(gsv.rows[0].values, (std::array<double, 8>{0, 10, 50, 100, 150, 200, 250, 400}));
+    EXPECT_EQ(gsv.rows[3].values, (std::array<double, 8>{0, 30, 40, 50, 80, 100, 120, 150}));
     EXPECT_FALSE(gsv.rows[2].shown) << "the GSV has no purge row";
     EXPECT_EQ(DirectLayoutFor(inlet_kind::kHeSaver).rows[0].values.back(), 1000);
     EXPECT_EQ(DirectLayoutFor(inlet_kind::kHeSaver).valves.size(), 6u) << "V4 for the N2 inlet";
