@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/services.h"
 #include "core/session.h"
@@ -40,20 +41,17 @@ int SheetOf(InletChannel channel, int kind) {
 
 }  // namespace
 
-int UploadInletDefaultTables(Instrument& gc, int kind, int side, LinearTableSource& tables) {
-    Session& session = gc.session();
-    const InletFamily family = InletFamilyOfKind(kind);
-    for (const DefaultTable& table : kTables) {
+int UploadDefaultTables(Session& session, LinearTableSource& tables, std::span<const DefaultTableUpload> uploads) {
+    for (const DefaultTableUpload& upload : uploads) {
         CalibrationTable linear{};
         // An unreadable workbook must not put a table of zeros into a module.
-        if (!tables.LinearTable(SheetOf(table.channel, kind), linear)) {
+        if (!tables.LinearTable(upload.sheet, linear)) {
             session.StatusText = "Cannot read the default calibration tables.";
             return -1;
         }
-        session.StatusText =
-            std::string("Sending ") + table.what + " default calibration table to " + KindWord(kind);
+        session.StatusText = upload.status;
         session.clock.ProcessEvents();
-        if (WriteInletCalTable(gc, family, table.channel, side, linear) != 0) {
+        if (upload.write(linear) != 0) {
             SetErrorStatus(session, 1);
             session.StatusText = "Communication error sending Calibration tables";
             return -1;
@@ -61,6 +59,18 @@ int UploadInletDefaultTables(Instrument& gc, int kind, int side, LinearTableSour
     }
     session.StatusText = "Default Calibration tables uploaded.";
     return 0;
+}
+
+int UploadInletDefaultTables(Instrument& gc, int kind, int side, LinearTableSource& tables) {
+    const InletFamily family = InletFamilyOfKind(kind);
+    std::vector<DefaultTableUpload> uploads;
+    for (const DefaultTable& table : kTables)
+        uploads.push_back({SheetOf(table.channel, kind),
+                           std::string("Sending ") + table.what + " default calibration table to " + KindWord(kind),
+                           [&gc, family, channel = table.channel, side](const CalibrationTable& linear) {
+                               return WriteInletCalTable(gc, family, channel, side, linear);
+                           }});
+    return UploadDefaultTables(gc.session(), tables, uploads);
 }
 
 }  // namespace benchcal
