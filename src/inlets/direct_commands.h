@@ -99,7 +99,7 @@ struct DirectAction {
 };
 
 struct DirectLayout {
-    int kind = 0;           // the inlet kind; 0 for the other families
+    int kind = 0;           // the inlet or detector kind; 0 for the other families
     const char* caption;    // without the jig prefix
     const char* objectName = "";  // the window's name, when the layout gives it
     const ChannelCommandSet* commands;
@@ -107,7 +107,7 @@ struct DirectLayout {
     std::span<const DirectLine> lines;
     std::span<const DirectValve> valves;
     // The first tick: the jig's relays (factory meters only), then the writes
-    // (results not checked).
+    // (a write the module does not confirm shows in the status line).
     std::span<const JigStep> jigSetUp;
     std::span<const ModuleWrite> setUpWrites;
     // A value button: nullptr switches the channel on and writes the value
