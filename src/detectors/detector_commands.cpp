@@ -436,10 +436,11 @@ int WritePulseWidth(Instrument& gc, int side, double microseconds) {
     return DetectorWrite(gc, dk::kEcd, ChannelOp::WriteSetpoint, C::PulseWidth, side, microseconds);
 }
 
-void ExecuteParamSet(Instrument& gc, int side, double refCurr, double pulseAmpl, double pulseWidth) {
-    WriteRefCurr(gc, side, refCurr);
-    WritePulseAmpl(gc, side, pulseAmpl);
-    WritePulseWidth(gc, side, pulseWidth);
+int ExecuteParamSet(Instrument& gc, int side, double refCurr, double pulseAmpl, double pulseWidth) {
+    const int refCurrStatus = WriteRefCurr(gc, side, refCurr);
+    const int pulseAmplStatus = WritePulseAmpl(gc, side, pulseAmpl);
+    const int pulseWidthStatus = WritePulseWidth(gc, side, pulseWidth);
+    return refCurrStatus == 0 && pulseAmplStatus == 0 && pulseWidthStatus == 0 ? 0 : -1;
 }
 
 int WriteCalibrationCommand(Instrument& gc, int side, int command) {

@@ -107,9 +107,9 @@ int ReadPulseAmpl(Instrument& gc, int side, float& volts);
 int WritePulseAmpl(Instrument& gc, int side, double volts);
 int ReadPulseWidth(Instrument& gc, int side, float& microseconds);
 int WritePulseWidth(Instrument& gc, int side, double microseconds);
-// The reference current, pulse amplitude and pulse width in this order;
-// their results are not used.
-void ExecuteParamSet(Instrument& gc, int side, double refCurr, double pulseAmpl, double pulseWidth);
+// The reference current, pulse amplitude and pulse width in this order,
+// each whatever the one before gave; 0 when the module confirmed all three.
+int ExecuteParamSet(Instrument& gc, int side, double refCurr, double pulseAmpl, double pulseWidth);
 // Starts one of the module's internal calibration commands; the
 // transaction's result.
 int WriteCalibrationCommand(Instrument& gc, int side, int command);
