@@ -36,9 +36,18 @@ const KindInfo& info(InletReportKind kind)
     return kKinds[0];
 }
 
-const PointTable kPressure{12, 5, [](double) { return 2.0; }};
-const PointTable kSplit{22, 7, [](double set) { return set >= 100 ? 15.0 : 4.0; }};
-const PointTable kPurge{33, 5, [](double set) { return set >= 5 ? 1.5 : 1.0; }};
+// One section of the data rows: where it starts, how far unused rows are
+// cleared and the error allowed at a set-point.
+struct SectionLayout {
+    const InletReportRecord::Section InletReportRecord::*section;
+    int rowBeforeFirst;
+    int clearedUpTo;
+    std::function<double(double set)> limit;
+};
+
+const SectionLayout kPressure{&InletReportRecord::Pressure, 12, 5, [](double) { return 2.0; }};
+const SectionLayout kSplit{&InletReportRecord::Split, 22, 7, [](double set) { return set >= 100 ? 15.0 : 4.0; }};
+const SectionLayout kPurge{&InletReportRecord::Purge, 33, 5, [](double set) { return set >= 5 ? 1.5 : 1.0; }};
 
 constexpr int kRowsPerSection = 7;
 
@@ -53,6 +62,58 @@ double decimal(float v)
     if (ec == std::errc())
         std::from_chars(text, end, out);
     return out;
+}
+
+struct Marks {
+    CellFormat absolute;  // E and I
+    CellFormat relative;  // F and J
+};
+
+// Writes the rows of one section; false when a point failed.
+bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLayout& layout, const Marks& marks)
+{
+    const InletReportRecord::Section& s = record.*layout.section;
+    bool passed = true;
+    for (int i = 1; i <= kRowsPerSection; ++i) {
+        const int row = layout.rowBeforeFirst + i;
+        if (i > s.Points) {
+            if (i <= layout.clearedUpTo) {
+                for (int col : {B, D, H, E, F, I, J})
+                    sheet.clear(row, col);
+            }
+            continue;
+        }
+        const double set = decimal(s.Set[i - 1]);
+        const double module = decimal(s.Module[i - 1]);
+        const double meter = decimal(s.Meter[i - 1]);
+        const double moduleError = module - set;
+        const double meterError = meter - set;
+        sheet.setNumber(row, B, set);
+        sheet.setNumber(row, D, module);
+        sheet.setNumber(row, H, meter);
+        sheet.setNumber(row, E, moduleError);
+        sheet.setNumber(row, I, meterError);
+        // A section without full scale has no relative error to show.
+        if (s.FullScale != 0) {
+            sheet.setNumber(row, F, moduleError / decimal(s.FullScale));
+            sheet.setNumber(row, J, meterError / decimal(s.FullScale));
+        } else {
+            sheet.clear(row, F);
+            sheet.clear(row, J);
+        }
+        const double limit = layout.limit(set);
+        if (std::fabs(moduleError) > limit) {
+            sheet.setFormat(row, E, marks.absolute);
+            sheet.setFormat(row, F, marks.relative);
+            passed = false;
+        }
+        if (std::fabs(meterError) > limit) {
+            sheet.setFormat(row, I, marks.absolute);
+            sheet.setFormat(row, J, marks.relative);
+            passed = false;
+        }
+    }
+    return passed;
 }
 
 // The record's texts are the program's single-byte texts.
@@ -84,78 +145,6 @@ QString TotalTimeText(float startTime, float endTime)
     return formatNumber(seconds / 60.0, QStringLiteral("####.##")) + QStringLiteral(" min.");
 }
 
-FailedMarks FailedMarksOf(const Sheet& sheet)
-{
-    return {FailedFormat(sheet.format(13, E)), FailedFormat(sheet.format(13, F))};
-}
-
-void FillReportHeader(Sheet& sheet, const std::string& date, const std::string& operatorName,
-                      const std::string& serial)
-{
-    sheet.setText(7, C, text(date));
-    sheet.setText(8, C, text(operatorName));
-    sheet.setText(9, C, text(serial));
-}
-
-bool FillPointTable(Sheet& sheet, const PointSection& s, const PointTable& table, const FailedMarks& marks)
-{
-    bool passed = true;
-    for (int i = 1; i <= kRowsPerSection; ++i) {
-        const int row = table.rowBeforeFirst + i;
-        if (i > s.Points) {
-            if (i <= table.clearedUpTo) {
-                for (int col : {B, D, H, E, F, I, J})
-                    sheet.clear(row, col);
-            }
-            continue;
-        }
-        const double set = decimal(s.Set[i - 1]);
-        const double module = decimal(s.Module[i - 1]);
-        const double meter = decimal(s.Meter[i - 1]);
-        const double moduleError = module - set;
-        const double meterError = meter - set;
-        sheet.setNumber(row, B, set);
-        sheet.setNumber(row, D, module);
-        sheet.setNumber(row, H, meter);
-        sheet.setNumber(row, E, moduleError);
-        sheet.setNumber(row, I, meterError);
-        // A section without full scale has no relative error to show.
-        if (s.FullScale != 0) {
-            sheet.setNumber(row, F, moduleError / decimal(s.FullScale));
-            sheet.setNumber(row, J, meterError / decimal(s.FullScale));
-        } else {
-            sheet.clear(row, F);
-            sheet.clear(row, J);
-        }
-        const double limit = table.limit(set);
-        if (std::fabs(moduleError) > limit) {
-            sheet.setFormat(row, E, marks.absolute);
-            sheet.setFormat(row, F, marks.relative);
-            passed = false;
-        }
-        if (std::fabs(meterError) > limit) {
-            sheet.setFormat(row, I, marks.absolute);
-            sheet.setFormat(row, J, marks.relative);
-            passed = false;
-        }
-    }
-    return passed;
-}
-
-void FillReportFooter(Sheet& sheet, int row, bool passed, const FailedMarks& marks, const std::string& version,
-                      float startTime, float endTime)
-{
-    sheet.setText(row, J, text(version));
-    if (passed) {
-        sheet.setText(row, C, QStringLiteral("--- Passed ---"));
-    } else {
-        sheet.setText(row, C, QStringLiteral("-- Failed --"));
-        sheet.setFormat(row, C, marks.absolute);
-    }
-    sheet.setText(row, F, QStringLiteral("Tot. time:"));
-    sheet.setText(row, G, TotalTimeText(startTime, endTime));
-}
-
 bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportRecord& record,
                      const InletReportOptions& options)
 {
@@ -164,13 +153,15 @@ bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportReco
     Sheet& sheet = book.current();
     if (options.validationOnly)
         sheet.setText(5, C, QString::fromLatin1(k.validationOnlyText));
-    const FailedMarks marks = FailedMarksOf(sheet);
-    FillReportHeader(sheet, record.Date, record.Operator, record.SerialNumber);
+    const Marks marks{FailedFormat(sheet.format(13, E)), FailedFormat(sheet.format(13, F))};
+    sheet.setText(7, C, text(record.Date));
+    sheet.setText(8, C, text(record.Operator));
+    sheet.setText(9, C, text(record.SerialNumber));
 
-    bool passed = FillPointTable(sheet, record.Pressure, kPressure, marks);
-    passed = FillPointTable(sheet, record.Split, kSplit, marks) && passed;
+    bool passed = fillSection(sheet, record, kPressure, marks);
+    passed = fillSection(sheet, record, kSplit, marks) && passed;
     if (k.hasPurge)
-        passed = FillPointTable(sheet, record.Purge, kPurge, marks) && passed;
+        passed = fillSection(sheet, record, kPurge, marks) && passed;
 
     if (kind == InletReportKind::Ptv && !record.TemperatureCalibrationText.empty())
         sheet.setText(40, C, text(record.TemperatureCalibrationText));
@@ -185,7 +176,16 @@ bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportReco
                                  + formatNumber(record.RestrictorHigh, pattern) + QStringLiteral(" kPa - Passed"));
     }
 
-    FillReportFooter(sheet, k.footerRow, passed, marks, options.programVersion, record.StartTime, record.EndTime);
+    const int footer = k.footerRow;
+    sheet.setText(footer, J, text(options.programVersion));
+    if (passed) {
+        sheet.setText(footer, C, QStringLiteral("--- Passed ---"));
+    } else {
+        sheet.setText(footer, C, QStringLiteral("-- Failed --"));
+        sheet.setFormat(footer, C, marks.absolute);
+    }
+    sheet.setText(footer, F, QStringLiteral("Tot. time:"));
+    sheet.setText(footer, G, TotalTimeText(record.StartTime, record.EndTime));
     return passed;
 }
 

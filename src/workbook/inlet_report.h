@@ -5,20 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace benchcal::workbook {
-
-// The points of one table of a report: set-points, what the module read,
-// what the bench meter read, the full scale and how many points were made.
-struct PointSection {
-    std::array<float, 11> Set{};
-    std::array<float, 11> Module{};
-    std::array<float, 11> Meter{};
-    float FullScale = 0;
-    std::int16_t Points = 0;
-};
 
 struct InletReportRecord {
     std::string Operator;
@@ -27,7 +16,13 @@ struct InletReportRecord {
     float StartTime = 0;       // seconds since midnight
     float EndTime = 0;
 
-    using Section = PointSection;
+    struct Section {
+        std::array<float, 11> Set{};
+        std::array<float, 11> Module{};
+        std::array<float, 11> Meter{};
+        float FullScale = 0;
+        std::int16_t Points = 0;
+    };
     Section Pressure;
     Section Split;
     Section Purge;
@@ -60,36 +55,5 @@ QString TotalTimeText(float startTime, float endTime);
 
 // The failed-cell format: the reference cell's format in red bold.
 CellFormat FailedFormat(const CellFormat& reference);
-
-// The pieces every module report is filled with, whatever the family.
-
-// The failed-cell formats of a report sheet, from E13 (absolute errors) and
-// F13 (relative errors).
-struct FailedMarks {
-    CellFormat absolute;
-    CellFormat relative;
-};
-FailedMarks FailedMarksOf(const Sheet& sheet);
-
-// C7 date, C8 operator, C9 serial number (the program's single-byte texts).
-void FillReportHeader(Sheet& sheet, const std::string& date, const std::string& operatorName,
-                      const std::string& serial);
-
-// Where a table of seven points stands: its rows follow rowBeforeFirst, the
-// unused rows up to clearedUpTo are cleared, and a point fails when the
-// module's or the meter's error exceeds the limit at its set-point.
-struct PointTable {
-    int rowBeforeFirst;
-    int clearedUpTo;
-    std::function<double(double set)> limit;
-};
-// B set-point, D module, H meter, E/F and I/J the errors (absolute, of full
-// scale), failed errors marked; false when a point failed.
-bool FillPointTable(Sheet& sheet, const PointSection& section, const PointTable& table, const FailedMarks& marks);
-
-// The result row: J the version, C "--- Passed ---" or a marked
-// "-- Failed --", F "Tot. time:", G the minutes.
-void FillReportFooter(Sheet& sheet, int row, bool passed, const FailedMarks& marks, const std::string& version,
-                      float startTime, float endTime);
 
 }  // namespace benchcal::workbook
