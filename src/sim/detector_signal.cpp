@@ -108,7 +108,8 @@ private:
                          spec_.quadratic * d * d + spec_.cubic * d * d * d;
         return std::clamp(f, 0.0, kMaxLogFrequency);
     }
-    double Read(Noise& noise) const { return std::max(0.0, frequency_ + noise.Sample(spec_.noise)); }
+    // A dead converter gives no pulses at all, not even noise.
+    double Read(Noise& noise) const { return dead_ ? 0.0 : std::max(0.0, frequency_ + noise.Sample(spec_.noise)); }
     double Level(double f) const {
         const double x = f / 1e6;
         double p = 0.0;

@@ -280,7 +280,7 @@ void RefuseForeignKeys(const JsonReader& r, const DetectorProfile& p) {
     const auto own = KeysOf(p);
     for (const auto& key : FamilyKeys())
         if (r.Has(key.c_str()) && std::find(own.begin(), own.end(), key) == own.end())
-            r.ErrorAt(key.c_str(), "a " + std::string(p.kind) + " has no such part");
+            r.ErrorAt(key.c_str(), "the " + std::string(p.kind) + " has no such part");
 }
 
 std::vector<GasSpec> ReadGases(const JsonReader& r, const DetectorProfile& p, const ModuleFaults& faults) {
@@ -300,7 +300,7 @@ std::vector<GasSpec> ReadGases(const JsonReader& r, const DetectorProfile& p, co
     leaks.AllowOnly(keys);
     for (const auto& [channel, flow] : faults.valveLeaks)
         if (std::none_of(p.gases.begin(), p.gases.end(), [&](const auto& g) { return ChannelNumber(g.group) == channel; }))
-            r.Error("faults.leakingValves: a " + std::string(p.kind) + " has no gas channel " + std::to_string(channel));
+            r.Error("faults.leakingValves: the " + std::string(p.kind) + " has no gas channel " + std::to_string(channel));
     return gases;
 }
 
