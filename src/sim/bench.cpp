@@ -166,18 +166,21 @@ std::string Slot(const Position& position, const std::string& kind) {
     return position.positionClass == PositionClass::Detector ? name + " " + kind : name;
 }
 
-// Each named position must hold a module of the given class (any class
-// when none is given).
-void CheckHolders(const JsonReader& faults, const char* key, const std::vector<std::string>& positions,
-                  const std::vector<ModuleEntry>& modules, std::optional<PositionClass> wanted,
-                  const std::string& what) {
+// What a position named in the description must hold.
+struct Holder {
+    const char* noun;
+    bool (*fits)(const KindInfo& kind);
+};
+constexpr Holder kAnyModule{"module", [](const KindInfo&) { return true; }};
+constexpr Holder kDetector{"detector", [](const KindInfo& k) { return k.positionClass == PositionClass::Detector; }};
+constexpr Holder kEcd{"ECD", [](const KindInfo& k) { return k.kind == "ECD"; }};
+
+void CheckHolders(const JsonReader& reader, const char* key, const std::vector<std::string>& positions,
+                  const std::vector<ModuleEntry>& modules, const Holder& holder) {
     for (const auto& p : positions)
-        if (std::none_of(modules.begin(), modules.end(), [&](const auto& m) {
-                return m.position == p && m.kind && (!wanted || m.kind->positionClass == *wanted) &&
-                       (what.empty() || m.kind->kind == what);
-            }))
-            faults.ErrorAt(key, "no " + (what.empty() ? std::string(wanted ? "detector" : "module") : what) +
-                                    " sits in \"" + p + "\"");
+        if (std::none_of(modules.begin(), modules.end(),
+                         [&](const auto& m) { return m.position == p && m.kind && holder.fits(*m.kind); }))
+            reader.ErrorAt(key, std::string("no ") + holder.noun + " sits in \"" + p + "\"");
 }
 
 std::vector<LeakingValve> ReadLeakingValves(const JsonReader& faults, Problems& problems) {
@@ -316,14 +319,14 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     faults.AllowOnly({"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter",
                       "boardReadReplies", "deadElectrometers", "deadEcdCells", "leakingValves"});
     d.faults.silentPositions = faults.TextList("silentPositions");
-    CheckHolders(faults, "silentPositions", d.faults.silentPositions, d.modules, std::nullopt, "");
+    CheckHolders(faults, "silentPositions", d.faults.silentPositions, d.modules, kAnyModule);
     d.faults.deadElectrometers = faults.TextList("deadElectrometers");
-    CheckHolders(faults, "deadElectrometers", d.faults.deadElectrometers, d.modules, PositionClass::Detector, "");
+    CheckHolders(faults, "deadElectrometers", d.faults.deadElectrometers, d.modules, kDetector);
     d.faults.deadEcdCells = faults.TextList("deadEcdCells");
-    CheckHolders(faults, "deadEcdCells", d.faults.deadEcdCells, d.modules, PositionClass::Detector, "ECD");
+    CheckHolders(faults, "deadEcdCells", d.faults.deadEcdCells, d.modules, kEcd);
     d.faults.leakingValves = ReadLeakingValves(faults, problems);
     for (const auto& valve : d.faults.leakingValves)
-        CheckHolders(faults, "leakingValves", {valve.position}, d.modules, PositionClass::Detector, "");
+        CheckHolders(faults, "leakingValves", {valve.position}, d.modules, kDetector);
     d.faults.badChecksumEvery = faults.Integer("badChecksumEvery", 0, 0, 1000000);
     d.faults.wrongGroupEvery = faults.Integer("wrongGroupEvery", 0, 0, 1000000);
     d.faults.dropConnectionAfter = faults.Integer("dropConnectionAfter", 0, 0, 1000000);
@@ -334,7 +337,7 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
         }))
         jigReader.ErrorAt("connectedInlet", "no inlet sits in \"" + d.connectedInlet + "\"");
     if (d.connectedDetector != "auto")
-        CheckHolders(jigReader, "connectedDetector", {d.connectedDetector}, d.modules, PositionClass::Detector, "");
+        CheckHolders(jigReader, "connectedDetector", {d.connectedDetector}, d.modules, kDetector);
 
     if (problems.Empty()) {
         // The families check their own settings while the modules are built.

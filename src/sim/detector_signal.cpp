@@ -436,7 +436,9 @@ public:
 
 private:
     double Read(Noise& noise) const {
-        return dead_ ? 0.0 : std::max(0.0, kBridgeZeroHz + (spec_.baseline + noise.Sample(spec_.noise)) * kBridgeHzPerMv);
+        if (dead_)
+            return 0.0;
+        return std::max(0.0, kBridgeZeroHz + (spec_.baseline + noise.Sample(spec_.noise)) * kBridgeHzPerMv);
     }
 
     BridgeSpec spec_;

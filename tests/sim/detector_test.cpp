@@ -532,8 +532,9 @@ TEST_P(HeaterOffsets, TheOffsetMovesTheReadingAndCorrectsTheSensor) {
 INSTANTIATE_TEST_SUITE_P(
     Detector, HeaterOffsets,
     ::testing::Values(
-        OffsetCase{"FID_at_150", R"({"position": "front detector", "kind": "FID", "heater": {"offset": 1.3, "gain": 0.003}})",
-                   0x02, 150},
+        OffsetCase{"FID_at_150",
+                   R"({"position": "front detector", "kind": "FID", "heater": {"offset": 1.3, "gain": 0.003}})", 0x02,
+                   150},
         OffsetCase{"ECD_at_ambient", R"({"position": "front detector", "kind": "ECD", "heater": {"offset": 0.9}})",
                    0x04, 25},
         OffsetCase{"ECD_reading_low", R"({"position": "front detector", "kind": "ECD", "heater": {"offset": -0.9}})",

@@ -8,7 +8,6 @@
 #include "sim/pneumatic_channel.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace benchcal::sim {
 
@@ -187,8 +186,8 @@ public:
     Observables Observe() const override {
         Observables seen;
         seen.heaterTemperature = heater_.Truth();
-        seen.detectorOutletFlow = std::accumulate(gases_.begin(), gases_.end(), 0.0,
-                                                  [](double sum, const auto& gas) { return sum + gas->channel.Value(); });
+        for (const auto& gas : gases_)
+            seen.detectorOutletFlow += gas->channel.Value();
         return seen;
     }
 
@@ -231,7 +230,7 @@ private:
         if (profile_.gdiSettings)
             if (auto reply = temperatureParam_.Handle(type, data))
                 return reply;
-        if (profile_.secondZone && std::find(std::begin(kZone2Codes), std::end(kZone2Codes), type) != std::end(kZone2Codes))
+        if (profile_.secondZone && std::ranges::find(kZone2Codes, type) != std::end(kZone2Codes))
             return heater2_.Handle(static_cast<std::uint8_t>(type - kZone2Shift), data, noise_);
         if (!profile_.heaterOffset && (type == kOffsetRead || type == kOffsetWrite))
             return std::nullopt;
@@ -274,7 +273,9 @@ std::vector<std::string> KeysOf(const DetectorProfile& p) {
     return keys;
 }
 
-std::vector<std::string> FamilyKeys() { return {"channels", "leaks", "heater", "heater2", "manifold", "signal", "cell"}; }
+std::vector<std::string> FamilyKeys() {
+    return {"channels", "leaks", "heater", "heater2", "manifold", "signal", "cell"};
+}
 
 void RefuseForeignKeys(const JsonReader& r, const DetectorProfile& p) {
     const auto own = KeysOf(p);
@@ -299,8 +300,9 @@ std::vector<GasSpec> ReadGases(const JsonReader& r, const DetectorProfile& p, co
     channels.AllowOnly(keys);
     leaks.AllowOnly(keys);
     for (const auto& [channel, flow] : faults.valveLeaks)
-        if (std::none_of(p.gases.begin(), p.gases.end(), [&](const auto& g) { return ChannelNumber(g.group) == channel; }))
-            r.Error("faults.leakingValves: the " + std::string(p.kind) + " has no gas channel " + std::to_string(channel));
+        if (std::ranges::none_of(p.gases, [&](const auto& g) { return ChannelNumber(g.group) == channel; }))
+            r.Error("faults.leakingValves: the " + std::string(p.kind) + " has no gas channel " +
+                    std::to_string(channel));
     return gases;
 }
 
