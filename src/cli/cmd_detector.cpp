@@ -22,7 +22,7 @@ constexpr CliCommand kCommands[] = {
      RunDetector},
 };
 
-std::string Value(const std::optional<float>& value) { return value ? TrimBlanks(Str(*value)) : "-"; }
+std::string Value(const std::optional<float>& value) { return value ? PlainNumber(*value) : "-"; }
 
 void PrintReading(Context& ctx, const DetectorReading& reading) {
     const std::string state = reading.on ? (*reading.on ? "on" : "off") : "-";
