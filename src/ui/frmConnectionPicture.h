@@ -6,7 +6,7 @@
 
 namespace benchcal {
 
-enum class ConnectionPicture { Pcl1200, Keithley6430, Adm2000, G6691a, AuxPressure, Gsv };
+enum class ConnectionPicture { Pcl1200, Keithley6430, Adm2000, G6691a, AuxPressure, Gsv, EcdCellSimulator };
 
 class frmConnectionPicture : public QDialog {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "modules/modules_available.h"
 #include "protocol/portwire_link.h"
 #include "ui/app_session_control.h"
+#include "ui/detector_windows.h"
 #include "ui/frmAboutADMG6691a.h"
 #include "ui/frmMain.h"
 #include "ui/frmModulesAvailable.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     workbook::frmExcelGasTables gasTables(session);
     WorkbookLinearTables defaultTables(gasTables);
     AddInletDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
+    AddDetectorWindows(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
     ReportWindowSink reports(session);
     AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports);
     windows.modules = [&](QWidget* parent) {

@@ -83,7 +83,7 @@ std::vector<std::string> DetectorBench::SourceLines(std::size_t first) const {
     return LinesTo(serialLines, kBenchPorts[1].link, first);
 }
 
-const sim::CurrentSource::State& DetectorBench::Source() {
+const sim::SourceDrive& DetectorBench::Source() {
     return static_cast<sim::CurrentSource*>(bench->Serial(sim::InstrumentRole::Source))->Source();
 }
 

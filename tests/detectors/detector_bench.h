@@ -31,7 +31,7 @@ struct DetectorBench {
     std::vector<std::string> RelayLines(std::size_t first = 0) const;
     std::vector<std::string> SourceLines(std::size_t first = 0) const;
     std::size_t SerialCount() const { return serialLines.size(); }
-    const sim::CurrentSource::State& Source();
+    const sim::SourceDrive& Source();
     int Jig() { return bench->GetBench().JigOutputs(); }
     void NextTick(int ms) { clock.Advance(ms); }
 
