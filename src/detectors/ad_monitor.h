@@ -20,6 +20,9 @@ class Instrument;
 class MeterPorts;
 
 inline constexpr int kAdMonitorTickMs = 500;
+// The monitor reads four times as often as a direct window refreshes a
+// line: two minutes of it show settling well enough.
+inline constexpr double kAdMonitorHistorySeconds = 120;
 
 // How a kind's source buttons drive the source.
 enum class AdSource {
@@ -157,7 +160,7 @@ private:
     int side_;
     AdMonitorMemory& memory_;
     RefreshLoop loop_;
-    ReadoutHistory history_;
+    ReadoutHistory history_{kAdMonitorHistorySeconds};
     std::function<void()> showCellSimulator_;
 
     bool cellSimulatorShown_ = false;

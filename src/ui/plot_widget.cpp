@@ -8,6 +8,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace benchcal {
@@ -20,6 +21,15 @@ const QString kReading = QStringLiteral("Reading");
 const QColor kColours[] = {QColor(30, 90, 200),  QColor(200, 80, 30),  QColor(40, 150, 60),
                            QColor(140, 60, 170), QColor(190, 150, 20), QColor(20, 150, 160),
                            QColor(200, 50, 120), QColor(90, 90, 90)};
+
+// The step between time marks: round seconds, at most about eight marks.
+double TimeStep(double span) {
+    constexpr double kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1800, 3600};
+    for (double step : kSteps)
+        if (span / step <= 8)
+            return step;
+    return std::ceil(span / 8 / 3600) * 3600;
+}
 
 }  // namespace
 
@@ -35,6 +45,8 @@ PlotWidget::PlotWidget(QWidget* parent)
     chart->setMargins(QMargins(2, 2, 2, 2));
     axisX_->setTitleText(QStringLiteral("s"));
     axisX_->setLabelFormat(QStringLiteral("%g"));
+    axisX_->setTickType(QValueAxis::TicksDynamic);
+    axisX_->setTickAnchor(0);
     chart->addAxis(axisX_, Qt::AlignBottom);
     band_->setName(QStringLiteral("band"));
     band_->setColor(QColor(80, 160, 80, 60));
@@ -98,8 +110,6 @@ void PlotWidget::SetBand(double low, double high, double fromX, double toX, cons
         if (!bandAttached_) {
             chart()->addSeries(band_);
             band_->attachAxis(axisX_);
-            for (QLegendMarker* marker : chart()->legend()->markers(band_))
-                marker->setVisible(false);
         } else {
             band_->detachAxis(Axis(bandUnit_));
         }
@@ -110,6 +120,9 @@ void PlotWidget::SetBand(double low, double high, double fromX, double toX, cons
     bandLow_->replace(QList<QPointF>{{fromX, low}, {toX, low}});
     bandHigh_->replace(QList<QPointF>{{fromX, high}, {toX, high}});
     band_->setVisible(true);
+    // A band explains itself; the legend names the lines.
+    for (QLegendMarker* marker : chart()->legend()->markers(band_))
+        marker->setVisible(false);
     FitAxes();
 }
 
@@ -159,7 +172,8 @@ void PlotWidget::FitAxes() {
     if (minX > maxX)
         return;
     axisX_->setRange(minX, std::max(maxX, minX + 1));
-    axisX_->applyNiceNumbers();
+    // Seconds marked at round steps, whatever the range's ends.
+    axisX_->setTickInterval(TimeStep(maxX - minX));
     for (const auto& [unit, axis] : axesY_) {
         const Range& range = ranges[unit];
         if (range.low > range.high)
@@ -168,6 +182,9 @@ void PlotWidget::FitAxes() {
         const double margin = std::max((range.high - range.low) * 0.1, 1e-3 + std::abs(range.high) * 1e-4);
         axis->setRange(range.low - margin, range.high + margin);
         axis->applyNiceNumbers();
+        // Large values (a frequency in hertz) in full rather than as powers of ten.
+        const bool large = std::max(std::abs(axis->min()), std::abs(axis->max())) >= 1e5;
+        axis->setLabelFormat(large ? QStringLiteral("%.0f") : QStringLiteral("%g"));
     }
 }
 
