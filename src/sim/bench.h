@@ -41,6 +41,7 @@ struct InstrumentSpec {
     std::string model;        // flow meter: "ADM2000" or "G6691A"
     bool voltageUpper = false;  // pressure meter: upper section in volts instead of kPa
     double temperature = 23.0;  // pressure meter: lower section when no liner is connected
+    double pressureDrift = 0.0;  // pressure meter: kPa its zero wanders by, slowly
 };
 
 // How the board spoils its answers to board reads.
