@@ -4,7 +4,6 @@
 #include "inlets/inlet_report_request.h"
 
 #include "workbook/report_file.h"
-#include "workbook/sheet_print.h"
 #include "workbook/sheet_view.h"
 #include "workbook/template_loader.h"
 
@@ -12,10 +11,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -42,7 +37,11 @@ const ReportKind* InletReportKindFor(int inletKind)
 }
 
 frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
-    : QDialog(parent), session_(session), kind_(kind), F1Book1_(new workbook::SheetView(this))
+    : QDialog(parent),
+      session_(session),
+      kind_(kind),
+      F1Book1_(new workbook::SheetView(this)),
+      printing_(this, [this] { return CurrentSheet() ? CurrentSheet()->pageSetup() : workbook::PageSetup{}; })
 {
     setObjectName(QString::fromLatin1(kind.objectName));
     setWindowTitle(QString::fromStdString(session.JigPrefix) + QString::fromLatin1(kind.caption));
@@ -188,40 +187,25 @@ void frmReport::ShowSaved(const QString& path)
     session_.StatusLog.push_back({session_.clock.SecondsOfDay(), "Report saved as " + path.toStdString()});
 }
 
-QPrinter& frmReport::Printer()
+const workbook::Sheet* frmReport::CurrentSheet() const
 {
-    if (!printer_) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (book_.sheetCount() > 0)
-            printer_->setPageLayout(workbook::pageLayoutFor(book_.current().pageSetup()));
-    }
-    return *printer_;
+    return book_.sheetCount() > 0 ? &book_.current() : nullptr;
 }
 
 void frmReport::mnuPageSetup_Click()
 {
-    // Cancelling keeps the previous setup, silently.
-    QPageSetupDialog dialog(&Printer(), this);
-    dialog.exec();
+    printing_.PageSetup();
 }
 
 void frmReport::mnuPrint_Click()
 {
-    QPrintDialog dialog(&Printer(), this);
-    if (dialog.exec() != QDialog::Accepted || book_.sheetCount() == 0)
-        return;
-    if (workbook::printSheet(book_.current(), Printer()) == 0)
-        ShowError("The report could not be printed on " + Printer().printerName().toStdString() + ".");
+    if (!printing_.Print([this] { return CurrentSheet(); }))
+        ShowError("The report could not be printed on " + printing_.PrinterName().toStdString() + ".");
 }
 
 void frmReport::mnuPrintPreview_Click()
 {
-    if (book_.sheetCount() == 0)
-        return;
-    QPrintPreviewDialog preview(&Printer(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { workbook::printSheet(book_.current(), *printer); });
-    preview.exec();
+    printing_.Preview([this] { return CurrentSheet(); });
 }
 
 void frmReport::mnuExit_Click()

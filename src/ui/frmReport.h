@@ -6,16 +6,15 @@
 // shows the window.
 #include "core/session.h"
 #include "procedures/report_sink.h"
+#include "ui/sheet_printing.h"
 #include "workbook/inlet_report.h"
 #include "workbook/workbook.h"
 
 #include <QDialog>
 
 #include <functional>
-#include <memory>
 
 class QAction;
-class QPrinter;
 
 namespace benchcal {
 
@@ -95,7 +94,7 @@ private:
     bool WriteTo(const QString& path);
     void ShowSaved(const QString& path);
     void ShowError(const std::string& text);
-    QPrinter& Printer();
+    const workbook::Sheet* CurrentSheet() const;
 
     Session& session_;
     const ReportKind& kind_;
@@ -104,7 +103,7 @@ private:
     QString serial_;
     QString savedPath_;
     QString loadError_;
-    std::unique_ptr<QPrinter> printer_;
+    SheetPrinting printing_;
 };
 
 }  // namespace benchcal

@@ -2,6 +2,7 @@
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -14,12 +15,31 @@ namespace {
 
 const QString kReading = QStringLiteral("Reading");
 
+struct Range {
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    void Take(double v) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    bool Empty() const { return low > high; }
+};
+
+void FitY(QValueAxis* axis, const Range& y) {
+    if (y.Empty())
+        return;
+    // A flat line still gets some height, so that its noise shows.
+    const double margin = std::max((y.high - y.low) * 0.1, 1e-3 + std::abs(y.high) * 1e-4);
+    axis->setRange(y.low - margin, y.high + margin);
+}
+
 }  // namespace
 
 PlotWidget::PlotWidget(QWidget* parent)
     : QChartView(parent),
       axisX_(new QValueAxis),
       axisY_(new QValueAxis),
+      axisRight_(new QValueAxis),
       bandLow_(new QLineSeries),
       bandHigh_(new QLineSeries),
       band_(new QAreaSeries(bandHigh_, bandLow_)) {
@@ -30,6 +50,8 @@ PlotWidget::PlotWidget(QWidget* parent)
     axisX_->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(axisX_, Qt::AlignBottom);
     chart->addAxis(axisY_, Qt::AlignLeft);
+    chart->addAxis(axisRight_, Qt::AlignRight);
+    axisRight_->setVisible(false);
     band_->setName(QStringLiteral("band"));
     band_->setColor(QColor(80, 160, 80, 60));
     band_->setBorderColor(QColor(80, 160, 80, 120));
@@ -42,7 +64,9 @@ PlotWidget::PlotWidget(QWidget* parent)
     setMinimumHeight(140);
 }
 
-QLineSeries* PlotWidget::Line(const QString& name) {
+QValueAxis* PlotWidget::AxisY(PlotAxis axis) const { return axis == PlotAxis::Right ? axisRight_ : axisY_; }
+
+QLineSeries* PlotWidget::Line(const QString& name, PlotAxis axis) {
     if (const auto found = lines_.find(name); found != lines_.end())
         return found->second;
     // One colour a line, in the order the lines are made.
@@ -53,19 +77,29 @@ QLineSeries* PlotWidget::Line(const QString& name) {
     series->setColor(kColours[lines_.size() % std::size(kColours)]);
     chart()->addSeries(series);
     series->attachAxis(axisX_);
-    series->attachAxis(axisY_);
+    series->attachAxis(AxisY(axis));
     lines_[name] = series;
+    if (axis == PlotAxis::Right) {
+        // Two quantities: the legend tells which line is which.
+        axisRight_->setVisible(true);
+        chart()->legend()->setVisible(true);
+        chart()->legend()->setAlignment(Qt::AlignTop);
+        for (QLegendMarker* marker : chart()->legend()->markers(band_))
+            marker->setVisible(false);
+    }
     return series;
 }
 
-void PlotWidget::SetLine(const QString& name, const Points& points) {
+void PlotWidget::SetLine(const QString& name, const Points& points, PlotAxis axis) {
     QList<QPointF> list;
     list.reserve(static_cast<qsizetype>(points.size()));
     for (const auto& [x, y] : points)
         list.append(QPointF(x, y));
-    Line(name)->replace(list);
+    Line(name, axis)->replace(list);
     FitAxes();
 }
+
+void PlotWidget::SetAxisTitle(PlotAxis axis, const QString& title) { AxisY(axis)->setTitleText(title); }
 
 void PlotWidget::SetBand(double low, double high, double fromX, double toX) {
     if (low > high) {
@@ -86,28 +120,24 @@ int PlotWidget::PointCount(const QString& name) const {
 bool PlotWidget::HasBand() const { return band_->isVisible(); }
 
 void PlotWidget::FitAxes() {
-    double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
-    double minY = minX, maxY = maxX;
-    const auto take = [&](const QLineSeries* series) {
+    Range x, left, right;
+    const auto take = [&](const QLineSeries* series, Range& y) {
         for (const QPointF& p : series->points()) {
-            minX = std::min(minX, p.x());
-            maxX = std::max(maxX, p.x());
-            minY = std::min(minY, p.y());
-            maxY = std::max(maxY, p.y());
+            x.Take(p.x());
+            y.Take(p.y());
         }
     };
     for (const auto& [name, series] : lines_)
-        take(series);
+        take(series, series->attachedAxes().contains(axisRight_) ? right : left);
     if (band_->isVisible()) {
-        take(bandLow_);
-        take(bandHigh_);
+        take(bandLow_, left);
+        take(bandHigh_, left);
     }
-    if (minX > maxX)
+    if (x.Empty())
         return;
-    // A flat line still gets some height, so that its noise shows.
-    const double margin = std::max((maxY - minY) * 0.1, 1e-3 + std::abs(maxY) * 1e-4);
-    axisX_->setRange(minX, std::max(maxX, minX + 1));
-    axisY_->setRange(minY - margin, maxY + margin);
+    axisX_->setRange(x.low, std::max(x.high, x.low + 1));
+    FitY(axisY_, left);
+    FitY(axisRight_, right);
 }
 
 void ShowWaitTrace(PlotWidget& plot, const Session::WaitTrace& trace) {

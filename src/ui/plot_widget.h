@@ -1,7 +1,8 @@
 #pragma once
 // The one plot of the program: readings against time, each a line of its
 // own colour, with an optional shaded band (a tolerance, a set-point's
-// window). Windows feed it from the readings their status lines show.
+// window). A second quantity is read against a y axis of its own on the
+// right. Windows feed it from the readings their status lines show.
 #include "core/session.h"
 
 #include <QChartView>
@@ -16,6 +17,8 @@ class QValueAxis;
 
 namespace benchcal {
 
+enum class PlotAxis { Left, Right };
+
 class PlotWidget : public QChartView {
     Q_OBJECT
 public:
@@ -23,8 +26,10 @@ public:
 
     explicit PlotWidget(QWidget* parent = nullptr);
 
-    // Replaces the points of a line (made on first use); the axes follow.
-    void SetLine(const QString& name, const Points& points);
+    // Replaces the points of a line (made on first use, against the given
+    // y axis); the axes follow.
+    void SetLine(const QString& name, const Points& points, PlotAxis axis = PlotAxis::Left);
+    void SetAxisTitle(PlotAxis axis, const QString& title);
     // A band from low to high over [fromX, toX]; low > high removes it.
     void SetBand(double low, double high, double fromX, double toX);
 
@@ -32,11 +37,13 @@ public:
     bool HasBand() const;
 
 private:
-    QLineSeries* Line(const QString& name);
+    QLineSeries* Line(const QString& name, PlotAxis axis);
+    QValueAxis* AxisY(PlotAxis axis) const;
     void FitAxes();
 
     QValueAxis* axisX_;
     QValueAxis* axisY_;
+    QValueAxis* axisRight_;
     std::map<QString, QLineSeries*> lines_;
     QLineSeries* bandLow_;
     QLineSeries* bandHigh_;
