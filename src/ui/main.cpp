@@ -15,6 +15,7 @@
 #include "ui/frmAboutADMG6691a.h"
 #include "ui/frmMain.h"
 #include "ui/frmModulesAvailable.h"
+#include "ui/frmPTRecorder.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
 #include "ui/inlet_direct_window.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
 
     StartedWindows windows;
     windows.g6691a = [&](QWidget* parent) { ShowAboutADMG6691a(session, parent); };
+    windows.recorder = [&](QWidget* parent) {
+        frmPTRecorder window(session, control.Ports(), parent);
+        window.exec();
+    };
     windows.serialNumbers = [&](QWidget* parent) {
         frmSerialNumbersandManufacturingDate window(session, *control.Gc(), parent);
         window.exec();

@@ -7,6 +7,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace benchcal {
@@ -25,12 +26,27 @@ struct Range {
     bool Empty() const { return low > high; }
 };
 
+// The range, with ticks at round steps (1, 2 or 5 times a power of ten),
+// about five of them, so that the labels read "120" rather than "119.5".
+void SetRange(QValueAxis* axis, double low, double high) {
+    axis->setRange(low, high);
+    const double rough = (high - low) / 5;
+    if (!(rough > 0))
+        return;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double mantissa = rough / power;
+    const double step = power * (mantissa < 1.5 ? 1 : mantissa < 3.5 ? 2 : mantissa < 7.5 ? 5 : 10);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+}
+
 void FitY(QValueAxis* axis, const Range& y) {
     if (y.Empty())
         return;
     // A flat line still gets some height, so that its noise shows.
     const double margin = std::max((y.high - y.low) * 0.1, 1e-3 + std::abs(y.high) * 1e-4);
-    axis->setRange(y.low - margin, y.high + margin);
+    SetRange(axis, y.low - margin, y.high + margin);
 }
 
 }  // namespace
@@ -47,7 +63,8 @@ PlotWidget::PlotWidget(QWidget* parent)
     chart->legend()->setVisible(false);
     chart->setMargins(QMargins(2, 2, 2, 2));
     axisX_->setTitleText(QStringLiteral("s"));
-    axisX_->setLabelFormat(QStringLiteral("%g"));
+    for (QValueAxis* axis : {axisX_, axisY_, axisRight_})
+        axis->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(axisX_, Qt::AlignBottom);
     chart->addAxis(axisY_, Qt::AlignLeft);
     chart->addAxis(axisRight_, Qt::AlignRight);
@@ -135,7 +152,7 @@ void PlotWidget::FitAxes() {
     }
     if (x.Empty())
         return;
-    axisX_->setRange(x.low, std::max(x.high, x.low + 1));
+    SetRange(axisX_, x.low, std::max(x.high, x.low + 1));
     FitY(axisY_, left);
     FitY(axisRight_, right);
 }
