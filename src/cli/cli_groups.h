@@ -9,6 +9,7 @@
     GROUP(Link) \
     GROUP(Unit) \
     GROUP(Bench) \
+    GROUP(Record) \
     GROUP(Table) \
     GROUP(Procedures) \
     GROUP(Detector) \

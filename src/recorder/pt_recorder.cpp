@@ -120,13 +120,15 @@ bool PTRecorder::MayClose() {
 }
 
 std::string PTRecorder::Notice() const {
-    std::string notice;
+    std::string notice = FileNotice();
     if (FirstGridRow() > 2)
         notice = "The grid shows the most recent " + std::to_string(grid_.size()) + " rows; every row is in " +
-                 file_.Path();
-    if (unwritten_ > 0)
-        notice += (notice.empty() ? "" : "\r") + std::to_string(unwritten_) + " rows could not be written: " + fileError_;
+                 file_.Path() + (notice.empty() ? "" : "\r" + notice);
     return notice;
+}
+
+std::string PTRecorder::FileNotice() const {
+    return unwritten_ > 0 ? std::to_string(unwritten_) + " rows could not be written: " + fileError_ : "";
 }
 
 void PTRecorder::Tick() {

@@ -70,8 +70,9 @@ public:
     // The actual-value line: the last row, or why there are no rows.
     const std::string& ActualText() const { return actual_; }
     // What the operator must know besides: rows the grid no longer shows,
-    // rows that could not be written.
+    // rows that could not be written (the latter alone in FileNotice).
     std::string Notice() const;
+    std::string FileNotice() const;
 
     // The next sheet row; the titles are row 1 and data start at row 2.
     long long NextRow() const { return row_; }

@@ -24,10 +24,6 @@ constexpr int kMaxNameTries = 1000;
 constexpr double kColumnWidth = 13;
 constexpr const char* kLineEnd = "\r\n";
 
-std::string HeaderLine() {
-    return std::string(kRecorderColumns[0]) + "," + kRecorderColumns[1] + "," + kRecorderColumns[2];
-}
-
 std::string ValueText(const std::optional<double>& value) { return value ? PlainNumber(*value, kDigits) : ""; }
 
 // An empty field is a value not taken; anything else must be a number.
@@ -46,7 +42,8 @@ bool ParseLine(std::string_view line, RecorderRow& row) {
     const std::size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
     if (c2 == std::string_view::npos || line.find(',', c2 + 1) != std::string_view::npos)
         return false;
-    return ParseReading(line.substr(0, c1), row.elapsed) && ParseField(line.substr(c1 + 1, c2 - c1 - 1), row.temperature) &&
+    return ParseReading(line.substr(0, c1), row.elapsed) &&
+           ParseField(line.substr(c1 + 1, c2 - c1 - 1), row.temperature) &&
            ParseField(line.substr(c2 + 1), row.pressure);
 }
 
@@ -84,6 +81,10 @@ std::string RecordingName(const QDate& date, double secondsOfDay) {
     return FormatDate(date, "mm-dd-yyyy") + "-" + Str(Int(secondsOfDay));
 }
 
+std::string RecordingHeader() {
+    return std::string(kRecorderColumns[0]) + "," + kRecorderColumns[1] + "," + kRecorderColumns[2];
+}
+
 std::string RecordingLine(const RecorderRow& row) {
     return PlainNumber(row.elapsed, kDigits) + "," + ValueText(row.temperature) + "," + ValueText(row.pressure);
 }
@@ -104,7 +105,7 @@ bool RecordingFile::Create(const std::string& folder, const std::string& name, s
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             path_ = candidate;
-            return WriteAll(HeaderLine() + kLineEnd, error);
+            return WriteAll(RecordingHeader() + kLineEnd, error);
         }
         if (errno != EEXIST) {
             error = candidate + ": " + std::strerror(errno);

@@ -35,7 +35,9 @@ inline constexpr int kRowsPerSheet = 65535;
 // seconds of the day with a blank where a sign would go.
 std::string RecordingName(const QDate& date, double secondsOfDay);
 
-// The row as a line of the file, without its line end: "12.5,23.01,".
+// The file's first line, the column titles, and a row as a line of the
+// file ("12.5,23.01,"), both without their line end.
+std::string RecordingHeader();
 std::string RecordingLine(const RecorderRow& row);
 
 class RecordingFile {

@@ -37,7 +37,8 @@ constexpr double kStart = 45296.25;
 
 class RecorderTest : public ::testing::Test {
 protected:
-    explicit RecorderTest(double start = kStart, RecorderLimits limits = {}) : t(start), recorder(s, ports, kOvenMeterPort, limits) {
+    explicit RecorderTest(double start = kStart, RecorderLimits limits = {})
+        : t(start), recorder(s, ports, kOvenMeterPort, limits) {
         s.ModulesMode = false;
         s.TMeterComPort = 1;
         FakeDevice& meter = bench.Add(DefaultComDevice(1));

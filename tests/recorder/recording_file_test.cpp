@@ -76,7 +76,8 @@ TEST_F(RecordingFileTest, SavedAsExcelWithTitlesNumbersAndEmptyCellsOrAsTheSameT
     EXPECT_TRUE(back.cell(sheet, "C2").isEmpty());
     EXPECT_TRUE(back.cell(sheet, "B3").isEmpty());
 
-    const workbook::SaveOutcome csv = SaveRecording(folder.File("r.csv"), QString::fromStdString(folder.File("copy.CSV")));
+    const workbook::SaveOutcome csv =
+        SaveRecording(folder.File("r.csv"), QString::fromStdString(folder.File("copy.CSV")));
     ASSERT_TRUE(csv.ok) << csv.error.toStdString();
     EXPECT_EQ(folder.Read("copy.CSV"), text);
 }
