@@ -30,7 +30,7 @@ enum class RecordedVariable { Pressure = 0, Temperature = 1, Both = 2 };
 
 struct RecorderLimits {
     std::size_t gridRows = 31999;  // with the titles, the 32000 rows a grid shows
-    std::size_t plotPoints = 2000;
+    std::size_t plotPoints = 600;  // about a point a pixel of the plot
     int silentMs = 3000;           // no good reading this long: the operator is told
 };
 

@@ -61,13 +61,14 @@ public:
             started_ = true;
             endInsertRows();
         }
-        const int dropped = static_cast<int>(std::min<long long>(recorder_.FirstGridRow() - first_, shown_));
-        if (dropped > 0) {
+        const long long first = recorder_.FirstGridRow();
+        const int dropped = static_cast<int>(std::min<long long>(first - first_, shown_));
+        if (dropped > 0)
             beginRemoveRows({}, 1, dropped);
-            shown_ -= dropped;
-            first_ = recorder_.FirstGridRow();
+        shown_ -= std::max(dropped, 0);
+        first_ = first;
+        if (dropped > 0)
             endRemoveRows();
-        }
         const int kept = static_cast<int>(recorder_.GridRows().size());
         if (kept > shown_) {
             beginInsertRows({}, 1 + shown_, kept);

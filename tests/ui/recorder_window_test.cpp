@@ -32,14 +32,14 @@ using testing::Child;
 
 class RecorderWindowTest : public ::testing::Test {
 protected:
-    RecorderWindowTest() {
+    explicit RecorderWindowTest(RecorderLimits limits = {}) {
         App();
         s.ModulesMode = false;
         s.TMeterComPort = 1;
         s.ComDevices[1] = "ttyBenchPressure";
         s.JigPrefix = "JIG #2 - ";
         EXPECT_TRUE(OpenMeterPorts(s, ports));
-        window = std::make_unique<frmPTRecorder>(s, ports);
+        window = std::make_unique<frmPTRecorder>(s, ports, nullptr, limits);
         window->show();
     }
 
@@ -159,6 +159,25 @@ TEST_F(RecorderWindowTest, TemperatureAloneLeavesThePressureColumnEmptyAndHasOne
     EXPECT_EQ(Get<QLabel>("lblActual")->text().indexOf(QStringLiteral("Pres.")), -1);
     const std::map<QString, bool> temperature{{QStringLiteral("Temp. (C)"), false}};
     EXPECT_EQ(Lines(), temperature);
+}
+
+class SmallGridWindowTest : public RecorderWindowTest {
+protected:
+    SmallGridWindowTest() : RecorderWindowTest(RecorderLimits{5, 600, 3000}) {}
+};
+
+TEST_F(SmallGridWindowTest, TheGridShowsTheMostRecentRowsUnderTheTitlesWithTheirSheetRows) {
+    Get<QPushButton>("cmdStart")->click();
+    t.clock.Advance(20'000);
+    const QAbstractItemModel* grid = Get<QTableView>("Excel")->model();
+    ASSERT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("Time (sec.)"));
+    EXPECT_EQ(grid->headerData(0, Qt::Vertical).toInt(), 1);
+    EXPECT_EQ(grid->headerData(1, Qt::Vertical).toInt(), 17);
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("15"));
+    EXPECT_EQ(grid->headerData(5, Qt::Vertical).toInt(), 21);
+    EXPECT_EQ(Cell(5, 0), QStringLiteral("19"));
+    EXPECT_TRUE(Get<QLabel>("lblNotice")->text().startsWith(QStringLiteral("The grid shows the most recent 5 rows")));
 }
 
 TEST_F(RecorderWindowTest, AMeterThatStopsAnsweringIsShownAsSilent) {
