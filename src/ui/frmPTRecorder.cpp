@@ -1,6 +1,7 @@
 #include "ui/frmPTRecorder.h"
 
 #include "core/numtext.h"
+#include "ui/access_keys.h"
 #include "ui/frmWait.h"
 #include "ui/plot_widget.h"
 
@@ -182,6 +183,7 @@ frmPTRecorder::frmPTRecorder(Session& session, MeterPorts& ports, QWidget* paren
     optSpeed_[1]->setChecked(true);
     optVariable_[static_cast<int>(RecordedVariable::Temperature)]->setChecked(true);
     ShowState();
+    AssignAccessKeys(this);
     // The main window showed the hourglass while it opened the port.
     RestorePointer();
 }

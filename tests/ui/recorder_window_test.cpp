@@ -6,6 +6,7 @@
 #include "sim/virtual_bench.h"
 #include "support/qt_app.h"
 #include "support/test_session.h"
+#include "ui/access_keys.h"
 #include "ui/frmPTRecorder.h"
 #include "ui/plot_widget.h"
 
@@ -82,9 +83,10 @@ TEST_F(RecorderWindowTest, OpensIdleAtOneSecondOnTemperature) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Pressure & Temperature Recorder - JIG #2"));
     EXPECT_TRUE(window->isModal());
     EXPECT_TRUE(Get<QRadioButton>("optSpeed(1)")->isChecked());
-    EXPECT_EQ(Get<QRadioButton>("optSpeed(0)")->text(), QStringLiteral("0.5 sec"));
+    EXPECT_EQ(PlainCaption(Get<QRadioButton>("optSpeed(0)")->text()), QStringLiteral("0.5 sec"));
     EXPECT_TRUE(Get<QRadioButton>("optVariable(1)")->isChecked());
-    EXPECT_EQ(Get<QRadioButton>("optVariable(2)")->text(), QStringLiteral("Press. && Temp."));
+    EXPECT_EQ(PlainCaption(Get<QRadioButton>("optVariable(2)")->text()), QStringLiteral("Press. & Temp."));
+    EXPECT_EQ(PlainCaption(Get<QPushButton>("cmdStart")->text()), QStringLiteral("START recording"));
     EXPECT_EQ(window->Recorder().IntervalMs(), 1000);
     EXPECT_TRUE(Enabled("cmdStart"));
     EXPECT_FALSE(Enabled("cmdStop"));
