@@ -40,7 +40,7 @@ const Position* FindPosition(std::string_view name) {
 }
 
 const std::vector<const ModuleFamily*>& Families() {
-    static const std::vector<const ModuleFamily*> families{&InletFamily(), &IdentityOnlyFamily()};
+    static const std::vector<const ModuleFamily*> families{&InletFamily(), &OvenFamily(), &IdentityOnlyFamily()};
     return families;
 }
 

@@ -46,6 +46,14 @@ struct Observables {
     std::optional<double> heaterTemperature;  // °C at the liner
 };
 
+// How a module answers an item of the unit's board frames.
+enum class BoardItem {
+    NotMine,   // the unit answers it as usual
+    Answered,  // read: the size byte and value were appended; write: taken
+    Refused,   // a write the module does not take: no acknowledge
+    Lost       // the reply to the whole frame goes missing
+};
+
 class SimModule {
 public:
     SimModule(std::string kind, std::string name, std::string serial, std::uint8_t address);
@@ -65,6 +73,14 @@ public:
     // number and calibration tables stay (they live in the module's memory).
     virtual void PowerOn() {}
     virtual Observables Observe() const { return {}; }
+    // The board items the module stands behind (the oven board's readings
+    // and set-point reach the program through the unit's board frames).
+    virtual BoardItem ReadBoardItem(std::uint8_t /*object*/, std::uint8_t /*attribute*/, Bytes& /*out*/) {
+        return BoardItem::NotMine;
+    }
+    virtual BoardItem WriteBoardItem(std::uint8_t /*object*/, std::uint8_t /*attribute*/, std::uint32_t /*value*/) {
+        return BoardItem::NotMine;
+    }
 
 protected:
     virtual std::optional<Bytes> Handle(std::uint8_t group, std::uint8_t type, const Bytes& data) = 0;
@@ -110,5 +126,6 @@ std::pair<const ModuleFamily*, const KindInfo*> FindKind(std::string_view kind);
 // Families, each in a file of its own.
 const ModuleFamily& InletFamily();
 const ModuleFamily& IdentityOnlyFamily();
+const ModuleFamily& OvenFamily();
 
 }  // namespace benchcal::sim
