@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "protocol/board_frame.h"
+
 namespace benchcal::testing {
 
 namespace {
@@ -18,6 +20,15 @@ void WireLog::Output(std::string_view bytes) {
     if (bytes.size() >= 2 && bytes.front() == '\x02' && bytes.back() == '\x0D')
         frames_.emplace_back(bytes.substr(1, bytes.size() - 2));
     BorrowedLink::Output(bytes);
+}
+
+void WireLog::OutputByte(int byte) {
+    board_ += static_cast<char>(byte);
+    if (BoardFrameRemainder(board_) == 0) {
+        boardFrames_ += IsWholeBoardFrame(board_);
+        board_.clear();
+    }
+    BorrowedLink::OutputByte(byte);
 }
 
 int WireLog::Count(const std::string& groupAndType) const {

@@ -22,13 +22,21 @@ class WireLog : public BorrowedLink {
 public:
     using BorrowedLink::BorrowedLink;
     void Output(std::string_view bytes) override;
+    void OutputByte(int byte) override;
     const std::vector<std::string>& Frames() const { return frames_; }
-    void Clear() { frames_.clear(); }
+    // Board frames sent, whole.
+    int BoardFrames() const { return boardFrames_; }
+    void Clear() {
+        frames_.clear();
+        boardFrames_ = 0;
+    }
     // Frames whose group and command type are these two bytes ("1802").
     int Count(const std::string& groupAndType) const;
 
 private:
     std::vector<std::string> frames_;
+    std::string board_;
+    int boardFrames_ = 0;
 };
 
 // The keys of the oven module entry (after position, kind and serial), as

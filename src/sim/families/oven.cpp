@@ -319,7 +319,7 @@ std::unique_ptr<SimModule> Create(const ModuleSetup& setup, const JsonReader& r)
 
     const JsonReader board = r.Child("board");
     board.AllowOnly({"offset", "gain", "noise", "powerNoise", "converges"});
-    spec.sensorOffset = board.Number("offset", spec.sensorOffset, -7, 7);
+    spec.sensorOffset = board.Number("offset", spec.sensorOffset, -10, 10);
     spec.sensorGain = board.Number("gain", spec.sensorGain, -0.02, 0.02);
     spec.noise = board.Number("noise", spec.noise, 0, 2);
     spec.powerNoise = board.Number("powerNoise", spec.powerNoise, 0, 5);
