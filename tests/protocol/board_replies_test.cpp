@@ -77,8 +77,7 @@ TEST_P(BoardReadRepliesTest, ASpoiltReplyIsRetriedThenReadAsNoReplyNeverAsAValue
     EXPECT_EQ(id.totalRuns, sound ? "77" : "");
     const auto oven = ReadOvenTemperature(*gc);
     ASSERT_EQ(oven.has_value(), sound) << "a spoilt reply is no reading";
-    if (sound)
-        EXPECT_NEAR(*oven, 90, 1e-9);
+    EXPECT_NEAR(oven.value_or(90), 90, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
