@@ -11,7 +11,8 @@
     GROUP(Bench) \
     GROUP(Table) \
     GROUP(Procedures) \
-    GROUP(Modules)
+    GROUP(Modules) \
+    GROUP(Oven)
 
 namespace benchcal::cli {
 

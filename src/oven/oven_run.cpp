@@ -2,6 +2,8 @@
 
 #include "core/session.h"
 
+#include <cmath>
+
 namespace benchcal {
 
 namespace {
@@ -46,6 +48,8 @@ void OvenTrace::Add(double t, double setpointC, std::optional<double> boardC, st
         Append(meter, t, *meterC);
     if (powerPercent)
         Append(power, t, *powerPercent);
+    else if (!power.empty() && !std::isnan(power.back().second))
+        Append(power, t, std::nan(""));  // not read meanwhile: a gap in the line
 }
 
 }  // namespace benchcal

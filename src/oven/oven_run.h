@@ -39,7 +39,8 @@ struct OvenTrace {
 
     void Clear() { *this = {}; }
     void Mark(double t, std::string phase) { marks.emplace_back(t, std::move(phase)); }
-    // One sample; a set-point line steps where the set-point changed.
+    // One sample; a set-point line steps where the set-point changed, and
+    // the power line has a gap (NaN) where the power was not read.
     void Add(double t, double setpointC, std::optional<double> boardC, std::optional<double> meterC = {},
              std::optional<double> powerPercent = {});
 };

@@ -97,7 +97,7 @@ public:
         Crossings cooling{high, low, false};
         if (!Command(low - 10, low, "Cooling") || !Chase(low, [&](double t) { return t <= sp_; }, &cooling))
             return false;
-        Mark("Cooled");
+        MarkTimed(cooling, "Cooling");
         if (!InBand(kTimedBand) || !Command(low - 10, low, "Settle low") ||
             !Chase(low, [&](double t) { return t <= sp_ - 5; }) || !InBand(kSettleBand))
             return false;
@@ -107,7 +107,7 @@ public:
         s_.StatusText = kWaitingText;
         if (!Chase(high, [&](double t) { return t >= r_.THighSet; }, &heating))
             return false;
-        Mark("Heated");
+        MarkTimed(heating, "Heating");
         if (!InBand(kTimedBand))
             return false;
         // The power that holds 350 °C: once steady, then observed.
@@ -165,6 +165,14 @@ private:
     void Mark(const std::string& phase) {
         if (run_.trace)
             run_.trace->Mark(elapsed_.Seconds(), phase);
+    }
+
+    // Where the timing of a heating or cooling began and ended.
+    void MarkTimed(const Crossings& timed, const std::string& what) {
+        if (!run_.trace || !timed.start || !timed.end)
+            return;
+        run_.trace->Mark(*timed.start, "timed from");
+        run_.trace->Mark(*timed.end, what + Str(timed.Seconds()) + " s");
     }
 
     // Commands the set-point; sp is the one shown.
@@ -316,12 +324,10 @@ private:
         ApplyOvenSpecs(r_);
     }
 
-    // The report, then the record in the result file whatever became of the
-    // report: the record is the data other stations count on.
+    // The record in the result file first, the data other stations count
+    // on, then the report, which a window may keep open a while.
     bool Deliver(const OvenResultTarget& target) {
         const bool passed = JudgeOvenPerformance(r_).Passed();
-        const bool reported = run_.report.Deliver(OvenPerformanceReport(r_, target.programVersion)) == 0;
-        const std::string reportText = s_.StatusText;
         const QDate today = QDate::currentDate();
         const double stamp = DaysSince1899(today.year(), today.month(), today.day(),
                                            QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
@@ -333,14 +339,13 @@ private:
             s_.op.Ask({what + "\r\nplease check the destination folder is accessible.\r\r" + appended.error,
                        "Oven Performance", Buttons::Ok, Icon::Critical});
         }
+        const bool reported = run_.report.Deliver(OvenPerformanceReport(r_, target.programVersion)) == 0;
         if (!appended.appended) {
             s_.StatusText = "Error saving data to database file";
             return false;
         }
-        if (!reported) {
-            s_.StatusText = reportText;
+        if (!reported)
             return false;
-        }
         SetErrorStatus(s_, 10);
         return true;
     }
