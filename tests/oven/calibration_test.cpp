@@ -7,6 +7,7 @@
 #include "oven/calibration.h"
 #include "oven/oven_commands.h"
 #include "oven_bench.h"
+#include "workbook/xls_readback.h"
 
 namespace benchcal::testing {
 namespace {
@@ -62,6 +63,16 @@ TEST(OvenCalibration, ABoardWithinToleranceFinishesAfterNineWaits) {
     EXPECT_EQ(c.b.session.StatusText.rfind("Finished.  Time for calibration: ", 0), 0u) << c.b.session.StatusText;
     EXPECT_TRUE(c.report.Passed());
     EXPECT_EQ(c.report.Path(), c.b.folder.Path() + "Tested modules/OvSN-712101234.xls");
+    const ReadBack report = ReadBackXls(QString::fromStdString(c.report.Path()));
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    const auto cell = [&](const char* name) { return report.cell("Oven Report", name)["value"].toString(); };
+    EXPECT_EQ(cell("C5"), "Kestrel 4600/4610/4600E Oven Calibration");
+    EXPECT_EQ(cell("C9"), "712101234");
+    EXPECT_EQ(cell("B13"), " 75");
+    EXPECT_EQ(cell("B14"), " 300");
+    EXPECT_EQ(cell("C18"), "--- Passed ---");
+    EXPECT_EQ(cell("J18"), "1.00.76");
+    EXPECT_TRUE(cell("C16").endsWith(" (min.)"));
     EXPECT_FLOAT_EQ(c.Setpoint(), 75);
     EXPECT_EQ(c.Param(0x1E), 0) << "nothing to correct";
     EXPECT_EQ(c.Param(0x26), 10000);

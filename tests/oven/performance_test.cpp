@@ -11,6 +11,7 @@
 #include "oven/performance.h"
 #include "oven/result_file.h"
 #include "oven_bench.h"
+#include "workbook/xls_readback.h"
 
 namespace benchcal::testing {
 namespace {
@@ -55,6 +56,15 @@ TEST(OvenPerformance, TimesTheHeatingAndCoolingAndReadsThePowerThatHoldsEachEnd)
     EXPECT_EQ(p.record.HeatingSpec, 240);
     EXPECT_TRUE(p.report.Passed());
     EXPECT_EQ(p.report.Path(), p.b.folder.Path() + "Tested modules/GcSN-712001234.xls");
+    const ReadBack report = ReadBackXls(QString::fromStdString(p.report.Path()));
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    const auto cell = [&](const char* name) { return report.cell("Oven Performance", name)["value"].toString(); };
+    EXPECT_EQ(cell("C9"), "712001234                        AC Mains: 230 V");
+    EXPECT_EQ(cell("D14"), "250");
+    EXPECT_EQ(cell("H13"), "170");
+    EXPECT_EQ(cell("F14"), "255");
+    EXPECT_EQ(cell("E19"), "0.37");
+    EXPECT_EQ(cell("C23"), "--- Passed ---");
     const auto lines = p.Lines();
     ASSERT_EQ(lines.size(), 31u);
     EXPECT_EQ(lines[0], "712001234");
