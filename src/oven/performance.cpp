@@ -36,6 +36,9 @@ constexpr int kPowerSamples = 20;
 constexpr double kPowerTolerance = 3;
 constexpr double kObserveSeconds = 180;
 constexpr double kSettleBand = 10, kTimedBand = 20;
+// A regulated oven approaches its set-point from below and may hold it a
+// tenth or two under by its own reading: that counts as there.
+constexpr double kAtSetpoint = 0.5;
 constexpr double kLowMainsBelow = 160;
 constexpr int kSampleMs = 500;
 
@@ -92,7 +95,7 @@ public:
         if (!Command(high + 10, high + 10, "Heat"))
             return false;
         s_.StatusText = kWaitingText;
-        if (!Chase(high + 10, [&](double t) { return t >= sp_; }))
+        if (!Chase(high + 10, [&](double t) { return t >= sp_ - kAtSetpoint; }))
             return false;
         Crossings cooling{high, low, false};
         if (!Command(low - 10, low, "Cooling") || !Chase(low, [&](double t) { return t <= sp_; }, &cooling))

@@ -7,6 +7,7 @@
 
 #include "core/text_file.h"
 #include "oven/oven_board.h"
+#include "oven/oven_commands.h"
 #include "oven/oven_report.h"
 #include "oven/performance.h"
 #include "oven/result_file.h"
@@ -77,6 +78,15 @@ TEST(OvenPerformance, TimesTheHeatingAndCoolingAndReadsThePowerThatHoldsEachEnd)
     EXPECT_GT(p.trace.board.size(), 1000u);
     EXPECT_FALSE(p.trace.power.empty());
     EXPECT_GE(p.trace.marks.size(), 10u);
+}
+
+TEST(OvenPerformance, AnOvenHeldATenthUnderItsSetpointCountsAsThere) {
+    // Calibrated within tolerance, the board reads 0.2 °C low: at 360 °C it
+    // never shows 360.
+    PerformanceRun p;
+    ASSERT_EQ(SetOvenParameter(*p.b.gc, 0x21, -16), 0);
+    const Outcome outcome = p.Evaluate();
+    ASSERT_TRUE(outcome.Finished()) << outcome.text;
 }
 
 TEST(OvenPerformance, TimeMarksCountOnAcrossMidnight) {
