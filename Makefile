@@ -22,7 +22,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 perf: build
-	for b in $(BUILD)/bin/perf_*; do $$b; done
+	for b in $(BUILD)/bin/perf_*; do QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $$b; done
 
 clean:
 	rm -rf $(BUILD)

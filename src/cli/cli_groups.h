@@ -11,6 +11,7 @@
     GROUP(Bench) \
     GROUP(Table) \
     GROUP(Procedures) \
+    GROUP(Detector) \
     GROUP(Modules) \
     GROUP(Oven)
 

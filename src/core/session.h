@@ -72,6 +72,14 @@ struct Session {
         std::vector<std::pair<double, double>> points;
     };
     WaitTrace CurrentWait;
+    // The running procedure's plan: which of its steps runs now (from 1),
+    // of how many, and its name; count 0 when no plan runs.
+    struct RunSteps {
+        int current = 0;
+        int count = 0;
+        std::string name;
+    };
+    RunSteps Steps;
     double Countdown = 0;
     bool EscPressed = false;
     bool CalibrationBusy = false;

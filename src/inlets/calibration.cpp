@@ -13,6 +13,7 @@
 #include "inlets/gas_table_source.h"
 #include "inlets/ptv_liner.h"
 #include "inlets/validation.h"
+#include "procedures/run_plan.h"
 #include "procedures/steps.h"
 #include "procedures/table_swap.h"
 #include "workbook/gas_tables.h"
@@ -352,25 +353,30 @@ void CalibrateInlet(InletRun& run) {
         }
         if (!task[kLeakCheck]) run.record.RestrictorLow = run.record.RestrictorHigh = 0;
     }
-    if (IsGsv(run) && task[kPressure] && task[kSplit] && task[kVerifyTemperature] && task[kLeakCheck] &&
-        task[kLinearityReport]) {
-        WorkbookLinearTables tables(run.book);
-        if (UploadInletDefaultTables(run.gc, run.profile.kind, run.side, tables) != 0) return;
-    }
-    if (task[kVerifyTemperature] && VerifyTemperatureControl(run) != 0) return;
-    if (task[kLeakCheck] && CheckValvesLeak(run) != 0) return;
-    if ((task[kSplit] || purge) && CheckFlowZero(s, run.ports) != 0) return;
-    if (task[kPressure] && CalibrateInletPressure(run) != 0) return;
-    if (task[kSplit] && CalibrateInletSplit(run) != 0) return;
-    if (purge && CalibrateInletPurge(run) != 0) return;
-    if (anyCalibration && !SaveCalibrationFile(run)) return;
+    const bool defaultTables = IsGsv(run) && task[kPressure] && task[kSplit] && task[kVerifyTemperature] &&
+                               task[kLeakCheck] && task[kLinearityReport];
     // The liner calibration's result goes into the report: with the
     // linearity check it runs inside the report step, otherwise on its own.
     const bool liner = run.profile.kind == inlet_kind::kPtv && task[kTemperatureCalibration] && s.UseFactoryMeters;
-    if (liner && !task[kLinearityReport] && CalibratePtvLinerTemperature(run) != 0) return;
-    if (task[kLinearityReport] && CheckLinearityAndReport(run, liner ? CalibratePtvLinerTemperature : nullptr) != 0)
-        return;
-    SetErrorStatus(s, 10);
+    RunPlan plan(s);
+    plan.Add(defaultTables, "Default tables upload",
+             [&] {
+                 WorkbookLinearTables tables(run.book);
+                 return UploadInletDefaultTables(run.gc, run.profile.kind, run.side, tables);
+             })
+        .Add(task[kVerifyTemperature], "Temperature control check", [&] { return VerifyTemperatureControl(run); })
+        .Add(task[kLeakCheck], "Valves leak check", [&] { return CheckValvesLeak(run); })
+        .Add(task[kSplit] || purge, "Flow meter zero check", [&] { return CheckFlowZero(s, run.ports); })
+        .Add(task[kPressure], "Pressure calibration", [&] { return CalibrateInletPressure(run); })
+        .Add(task[kSplit], "Split flow calibration", [&] { return CalibrateInletSplit(run); })
+        .Add(purge, "Purge flow calibration", [&] { return CalibrateInletPurge(run); })
+        .Add(anyCalibration, "Calibration table file", [&] { return SaveCalibrationFile(run) ? 0 : -1; })
+        .Add(liner && !task[kLinearityReport], "Liner temperature calibration",
+             [&] { return CalibratePtvLinerTemperature(run); })
+        .Add(task[kLinearityReport], "Linearity check and report",
+             [&] { return CheckLinearityAndReport(run, liner ? CalibratePtvLinerTemperature : nullptr); });
+    if (plan.Run() == 0)
+        SetErrorStatus(s, 10);
 }
 
 }  // namespace benchcal

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "inlets/inlet_report_request.h"
 #include "inlets/kind_tests.h"
+#include "procedures/run_plan.h"
 #include "procedures/steps.h"
 #include "workbook/gas_tables.h"
 
@@ -375,8 +376,12 @@ int CheckLinearityAndReport(InletRun& run, int (*beforeReport)(InletRun&)) {
 
 void ValidateInlet(InletRun& run) {
     if (Is(run, inlet_kind::kGsv) && !AskPreparation(run)) return;
-    if (VerifyTemperatureControl(run) != 0 || CheckValvesLeak(run) != 0 || CheckLinearityAndReport(run) != 0) return;
-    SetErrorStatus(run.session, 10);
+    RunPlan plan(run.session);
+    plan.Add("Temperature control check", [&] { return VerifyTemperatureControl(run); })
+        .Add("Valves leak check", [&] { return CheckValvesLeak(run); })
+        .Add("Linearity check and report", [&] { return CheckLinearityAndReport(run); });
+    if (plan.Run() == 0)
+        SetErrorStatus(run.session, 10);
 }
 
 }  // namespace benchcal

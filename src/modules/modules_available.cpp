@@ -413,14 +413,18 @@ void ModulesAvailable::Manual(ModulePosition position) {
     // A module's direct-command window talks to the module itself; the
     // status pump would only fight it for the status line.
     const bool pausePump = FamilyOf(position) != ModuleFamily::Detector;
-    if (pausePump && pumpControl_)
-        pumpControl_(false);
+    if (pausePump) {
+        ShowBusyPointer(true);
+        if (pumpControl_)
+            pumpControl_(false);
+    }
     Select(position);
     if (pausePump)
         session_.StatusText = "";
     (*run)(SelectionFor(position));
     if (pausePump && pumpControl_)
         pumpControl_(true);
+    ShowBusyPointer(false);
     Changed();
 }
 
@@ -452,13 +456,21 @@ ModulesAvailable::SerialResult ModulesAvailable::ApplySerial(ModulePosition posi
         return {SerialResult::Refused, *refusal};
     Mutable(position).serial = trimmed;
     Changed();
+    ShowBusyPointer(true);
     if (FamilyOf(position) == ModuleFamily::Inlet) {
         const int kind = ReadInletType(gc_, IndexOf(position), trimmed);
         SetKind(position, kind, InletTypeName(kind));
     }
-    if (WriteSerial(position, trimmed) != 0)
+    const bool written = WriteSerial(position, trimmed) == 0;
+    ShowBusyPointer(false);
+    if (!written)
         return {SerialResult::Failed, "The module did not confirm the serial number."};
     return {};
+}
+
+void ModulesAvailable::ShowBusyPointer(bool busy) {
+    if (pointerControl_)
+        pointerControl_(busy);
 }
 
 void ModulesAvailable::EditSerial(ModulePosition position) {

@@ -105,6 +105,10 @@ public:
                      TaskChooser& tasks, LinearTableSource& defaultTables);
 
     void SetPumpControl(PumpControl control) { pumpControl_ = std::move(control); }
+    // Shows the busy pointer (true) or the normal one (false) around the
+    // module exchanges the operator waits for.
+    using PointerControl = std::function<void(bool busy)>;
+    void SetPointerControl(PointerControl control) { pointerControl_ = std::move(control); }
     // Called whenever the shown state may have changed.
     void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
@@ -146,6 +150,7 @@ public:
 
 private:
     PositionState& Mutable(ModulePosition position);
+    void ShowBusyPointer(bool busy);
     void Changed();
     void ScanDetector(ModulePosition position);
     void ScanInlet(ModulePosition position);
@@ -167,6 +172,7 @@ private:
     TaskChooser& tasks_;
     LinearTableSource& defaultTables_;
     PumpControl pumpControl_;
+    PointerControl pointerControl_;
     std::function<void()> onChanged_;
     std::array<PositionState, kModulePositions> states_;
 };

@@ -20,9 +20,9 @@ inline constexpr ValueEncoding kHundredths{100, 0, ValueEncoding::Form::Signed16
 inline constexpr ValueEncoding kWhole{1, 0, ValueEncoding::Form::Signed16};
 }  // namespace oven_encoding
 
-constexpr VerifyRule kVerified{.pauseMs = kPause};
-constexpr VerifyRule kSetpointVerified{.pauseMs = kPause, .logLabel = "SetOvenSetPointT"};
-constexpr VerifyRule kOffsetChecked{.check = WriteCheck::SingleAttempt, .pauseMs = kPause};
+constexpr VerifyRule kVerified{};
+constexpr VerifyRule kSetpointVerified{.logLabel = "SetOvenSetPointT"};
+constexpr VerifyRule kOffsetChecked{.check = WriteCheck::SingleAttempt};
 
 constexpr ChannelCommand Zone(ChannelOp op, int type, int replyFormat, DataField data = {},
                               ValueEncoding encoding = {}, VerifyRule verify = kVerified) {
@@ -35,9 +35,9 @@ constexpr ChannelCommand ParamRead(int readCode, int replyFormat) {
     return {.op = ChannelOp::ReadParamA, .channel = readCode, .group = kZoneGroup, .type = readCode,
             .replyFormat = replyFormat};
 }
-constexpr ChannelCommand ParamWrite(int readCode, ValueEncoding encoding, int pauseMs = kPause) {
+constexpr ChannelCommand ParamWrite(int readCode, ValueEncoding encoding, VerifyRule verify = kVerified) {
     return {.op = ChannelOp::WriteParamA, .channel = readCode, .group = kZoneGroup, .type = readCode + 1,
-            .data = Bytes(2), .encoding = encoding, .verify = {.pauseMs = pauseMs}};
+            .data = Bytes(2), .encoding = encoding, .verify = verify};
 }
 
 using namespace reply_format;
@@ -51,7 +51,7 @@ constexpr ChannelCommand kOvenRows[] = {
     Zone(ChannelOp::ReadHeaterOffset, 0x08, kThousandths),
     Zone(ChannelOp::WriteHeaterOffset, 0x09, kDigits, Bytes(2), oven_encoding::kThousandths, kOffsetChecked),
     ParamRead(0x14, kHundredths),
-    ParamWrite(0x14, oven_encoding::kHundredths, kSlowPause),
+    ParamWrite(0x14, oven_encoding::kHundredths, {.pauseMs = kSlowPause}),
     ParamRead(0x18, kWhole),
     ParamRead(0x19, kWhole),
     ParamRead(0x1E, kWhole),
@@ -70,7 +70,8 @@ constexpr ChannelCommand kOvenRows[] = {
     ParamWrite(0x2C, oven_encoding::kThousandths),
 };
 
-constexpr ChannelCommandSet kOvenCommands{kOvenRows, kOvenAddress};
+// Most writes read back after 100 ms.
+constexpr ChannelCommandSet kOvenCommands{kOvenRows, kOvenAddress, kEveryFamily, {.verifyPauseMs = kPause}};
 constexpr int kZone = 0;
 constexpr int kFront = 0;
 

@@ -106,21 +106,27 @@ void CurrentSource::Line(const std::string& raw) {
     const std::string line = Upper(raw);
     if (line == ":SYSTEM:TIME?") {
         Send(Printf("%+.6E\r", bench_.Now()), kSourceDelay);
-    } else if (line == "*RST") {
-        state_ = {};
-    } else if (line == ":OUTP ON") {
-        state_.output = true;
-    } else if (line == ":OUTP OFF") {
-        state_.output = false;
-    } else if (line == ":SOUR:FUNC CURR") {
-        state_.sourcesCurrent = true;
-    } else if (line == ":SOUR:FUNC VOLT") {
-        state_.sourcesCurrent = false;
-    } else if (StartsWith(line, ":SOUR:CURR ")) {
-        state_.current = std::atof(line.c_str() + 11);
-    } else if (StartsWith(line, ":SOUR:VOLT ")) {
-        state_.voltage = std::atof(line.c_str() + 11);
+        return;
     }
+    SourceDrive state = bench_.Source();
+    if (line == "*RST") {
+        state = {};
+    } else if (line == ":OUTP ON") {
+        state.output = true;
+    } else if (line == ":OUTP OFF") {
+        state.output = false;
+    } else if (line == ":SOUR:FUNC CURR") {
+        state.sourcesCurrent = true;
+    } else if (line == ":SOUR:FUNC VOLT") {
+        state.sourcesCurrent = false;
+    } else if (StartsWith(line, ":SOUR:CURR ")) {
+        state.current = std::atof(line.c_str() + 11);
+    } else if (StartsWith(line, ":SOUR:VOLT ")) {
+        state.voltage = std::atof(line.c_str() + 11);
+    } else {
+        return;
+    }
+    bench_.SetSource(state);
 }
 
 void RelayBox::Line(const std::string& raw) {

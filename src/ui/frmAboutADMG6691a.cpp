@@ -1,4 +1,5 @@
 #include "ui/frmAboutADMG6691a.h"
+#include "ui/access_keys.h"
 
 #include "bench/flow_meter.h"
 
@@ -85,6 +86,7 @@ frmAboutADMG6691a::frmAboutADMG6691a(Session& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
+    AssignAccessKeys(this);
 }
 
 void frmAboutADMG6691a::InstallClicked() {

@@ -1,4 +1,5 @@
 #include "ui/frmConfiguration.h"
+#include "ui/access_keys.h"
 
 #include "core/config.h"
 #include "ui/frmConnectionPicture.h"
@@ -29,6 +30,9 @@ namespace benchcal {
 namespace {
 
 constexpr int kComCount = 32;
+// The columns of the serial-device table.
+constexpr int kRoleColumn = 1;
+constexpr int kDeviceColumn = 2;
 constexpr int kJwSteps = 61;  // 0.0% to 6.0%
 
 QString Latin1(const std::string& text) {
@@ -83,16 +87,28 @@ std::vector<SerialPortChoice> PresentSerialPorts() {
     return ports;
 }
 
-std::vector<int> ComNumbersInUse(bool modulesMode, bool useFactoryMeters, int baseComPort,
-                                 bool useG6691a, int g6691aComPort, int tMeterComPort) {
+std::vector<ComInUse> ComRolesInUse(bool modulesMode, bool useFactoryMeters, int baseComPort, bool useG6691a,
+                                    int g6691aComPort, int tMeterComPort) {
     if (!modulesMode)
-        return {tMeterComPort};
+        return {{tMeterComPort, "Oven temperature meter"}};
     if (!useFactoryMeters)
         return {};
-    std::vector<int> coms = {baseComPort, baseComPort + 1, baseComPort + 2,
-                             useG6691a && g6691aComPort > 0 ? g6691aComPort : baseComPort + 3};
-    std::erase_if(coms, [](int com) { return com < 1 || com > kComCount; });
+    std::vector<ComInUse> coms = {
+        {baseComPort, "Relay box"},
+        {baseComPort + 1, "Current source"},
+        {baseComPort + 2, "Pressure meter"},
+        {useG6691a && g6691aComPort > 0 ? g6691aComPort : baseComPort + 3, "Flow meter"}};
+    std::erase_if(coms, [](const ComInUse& use) { return use.com < 1 || use.com > kComCount; });
     return coms;
+}
+
+std::vector<int> ComNumbersInUse(bool modulesMode, bool useFactoryMeters, int baseComPort,
+                                 bool useG6691a, int g6691aComPort, int tMeterComPort) {
+    std::vector<int> numbers;
+    for (const ComInUse& use :
+         ComRolesInUse(modulesMode, useFactoryMeters, baseComPort, useG6691a, g6691aComPort, tMeterComPort))
+        numbers.push_back(use.com);
+    return numbers;
 }
 
 bool HeliumOptionAvailable(const std::string& programFolder) {
@@ -165,8 +181,9 @@ frmConfiguration::frmConfiguration(Session& session, std::vector<SerialPortChoic
 
     // The device behind each COM number in use.
     auto* frmSerialDevices = Named(new QGroupBox(QStringLiteral("Serial devices "), this), "frmSerialDevices");
-    tblComDevices_ = Named(new QTableWidget(0, 2, frmSerialDevices), "tblComDevices");
-    tblComDevices_->setHorizontalHeaderLabels({QStringLiteral("COM port"), QStringLiteral("Device")});
+    tblComDevices_ = Named(new QTableWidget(0, kDeviceColumn + 1, frmSerialDevices), "tblComDevices");
+    tblComDevices_->setHorizontalHeaderLabels(
+        {QStringLiteral("COM port"), QStringLiteral("Used for"), QStringLiteral("Device")});
     tblComDevices_->horizontalHeader()->setStretchLastSection(true);
     tblComDevices_->verticalHeader()->setVisible(false);
     tblComDevices_->setMaximumHeight(140);
@@ -219,6 +236,7 @@ frmConfiguration::frmConfiguration(Session& session, std::vector<SerialPortChoic
     });
 
     Load();
+    AssignAccessKeys(this);
 }
 
 void frmConfiguration::Load() {
@@ -263,7 +281,7 @@ void frmConfiguration::UpdateFactoryMeterEnabling() {
 void frmConfiguration::KeepDeviceEdits() {
     for (int row = 0; row < tblComDevices_->rowCount(); ++row) {
         const int com = tblComDevices_->item(row, 0)->data(Qt::UserRole).toInt();
-        const auto* box = qobject_cast<QComboBox*>(tblComDevices_->cellWidget(row, 1));
+        const auto* box = qobject_cast<QComboBox*>(tblComDevices_->cellWidget(row, kDeviceColumn));
         const std::string device = Std(box->currentText().trimmed());
         if (device.empty() || device == DefaultComDevice(com))
             devices_.erase(com);
@@ -274,32 +292,50 @@ void frmConfiguration::KeepDeviceEdits() {
 
 void frmConfiguration::RebuildDeviceRows() {
     KeepDeviceEdits();
-    const auto coms = ComNumbersInUse(session_.ModulesMode, chkUseFactoryMeters_->isChecked(),
-                                      listCOM_->currentRow() + 1, chk_G6691aADM_->isChecked(),
-                                      cboG6691aADM_->currentIndex() + 1, ListTCOMPort_->currentRow() + 1);
+    const auto coms = ComRolesInUse(session_.ModulesMode, chkUseFactoryMeters_->isChecked(),
+                                    listCOM_->currentRow() + 1, chk_G6691aADM_->isChecked(),
+                                    cboG6691aADM_->currentIndex() + 1, ListTCOMPort_->currentRow() + 1);
     if (coms == shownComs_)
         return;
     shownComs_ = coms;
     tblComDevices_->setRowCount(static_cast<int>(coms.size()));
     for (int row = 0; row < static_cast<int>(coms.size()); ++row) {
-        const int com = coms[static_cast<std::size_t>(row)];
+        const int com = coms[static_cast<std::size_t>(row)].com;
         auto* name = new QTableWidgetItem(QStringLiteral("COM %1").arg(com));
         name->setData(Qt::UserRole, com);
         name->setFlags(Qt::ItemIsEnabled);
         tblComDevices_->setItem(row, 0, name);
-        auto* box = new QComboBox(tblComDevices_);
-        box->setObjectName(QStringLiteral("cboComDevice%1").arg(com));
-        box->setEditable(true);
-        box->addItem(Latin1(DefaultComDevice(com)));
-        for (const auto& port : presentPorts_)
-            if (port.device != DefaultComDevice(com))
-                box->addItem(Latin1(port.device), Latin1(port.description));
-        for (int i = 0; i < box->count(); ++i)
-            box->setItemData(i, box->itemData(i).toString(), Qt::ToolTipRole);
-        const auto it = devices_.find(com);
-        box->setCurrentText(Latin1(it != devices_.end() ? it->second : DefaultComDevice(com)));
-        tblComDevices_->setCellWidget(row, 1, box);
+        auto* role = new QTableWidgetItem(Latin1(coms[static_cast<std::size_t>(row)].role));
+        role->setFlags(Qt::ItemIsEnabled);
+        tblComDevices_->setItem(row, kRoleColumn, role);
+        tblComDevices_->setCellWidget(row, kDeviceColumn, DeviceChoice(com));
     }
+    tblComDevices_->resizeColumnToContents(kRoleColumn);
+}
+
+QComboBox* frmConfiguration::DeviceChoice(int com) {
+    auto* box = new QComboBox(tblComDevices_);
+    box->setObjectName(QStringLiteral("cboComDevice%1").arg(com));
+    box->setEditable(true);
+    const std::string defaultDevice = DefaultComDevice(com);
+    const auto kept = devices_.find(com);
+    const std::string current = kept != devices_.end() ? kept->second : defaultDevice;
+    const auto present = [&](const std::string& device) {
+        return std::any_of(presentPorts_.begin(), presentPorts_.end(),
+                           [&](const SerialPortChoice& port) { return port.device == device; });
+    };
+    box->addItem(Latin1(defaultDevice), present(defaultDevice) ? QString() : QStringLiteral("not present"));
+    // The device set stays on the list when it is not plugged in, so the
+    // operator sees what the configuration holds.
+    if (current != defaultDevice && !present(current))
+        box->addItem(Latin1(current), QStringLiteral("not present"));
+    for (const auto& port : presentPorts_)
+        if (port.device != defaultDevice)
+            box->addItem(Latin1(port.device), Latin1(port.description));
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemData(i, box->itemData(i).toString(), Qt::ToolTipRole);
+    box->setCurrentText(Latin1(current));
+    return box;
 }
 
 void frmConfiguration::StoreDevices() {

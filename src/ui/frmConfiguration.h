@@ -29,7 +29,15 @@ struct SerialPortChoice {
 // The serial ports present, stable by-id names first where they exist.
 std::vector<SerialPortChoice> PresentSerialPorts();
 
+// A COM number the configuration uses, and what is plugged into it.
+struct ComInUse {
+    int com = 0;
+    std::string role;  // "Relay box", "Current source", "Pressure meter", …
+    bool operator==(const ComInUse&) const = default;
+};
 // The COM numbers the configuration uses, in port order.
+std::vector<ComInUse> ComRolesInUse(bool modulesMode, bool useFactoryMeters, int baseComPort, bool useG6691a,
+                                    int g6691aComPort, int tMeterComPort);
 std::vector<int> ComNumbersInUse(bool modulesMode, bool useFactoryMeters, int baseComPort,
                                  bool useG6691a, int g6691aComPort, int tMeterComPort);
 
@@ -52,6 +60,8 @@ private:
     void Ok();
     void UpdateFactoryMeterEnabling();
     void RebuildDeviceRows();
+    // The device choice of a COM row: the default device, the one set, the ports present.
+    QComboBox* DeviceChoice(int com);
     void KeepDeviceEdits();
     void StoreDevices();
 
@@ -59,7 +69,7 @@ private:
     std::vector<SerialPortChoice> presentPorts_;
     ShowWindow showG6691a_;
     std::map<int, std::string> devices_;
-    std::vector<int> shownComs_;
+    std::vector<ComInUse> shownComs_;
     bool confirmed_ = false;
 
     QLineEdit* IP_Address_;

@@ -1,4 +1,5 @@
 #include "ui/frmConnectionPicture.h"
+#include "ui/access_keys.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -143,6 +144,7 @@ frmConnectionPicture::frmConnectionPicture(ConnectionPicture picture, QWidget* p
     layout->addWidget(view);
     layout->addWidget(notes);
     layout->addWidget(ok, 0, Qt::AlignRight);
+    AssignAccessKeys(this);
 }
 
 void ShowConnectionPicture(ConnectionPicture picture, QWidget* parent) {

@@ -1,4 +1,5 @@
 #include "ui/frmFIDPropParam.h"
+#include "ui/access_keys.h"
 
 #include "core/config.h"
 
@@ -62,6 +63,7 @@ frmFIDPropParam::frmFIDPropParam(Session& session, QWidget* parent)
     const FidPropParams params = ReadFidPropParams(session_);
     (params.h2 != kLow ? optH2High_ : optH2Low_)->setChecked(true);
     (params.n2 != kLow ? optN2High_ : optN2Low_)->setChecked(true);
+    AssignAccessKeys(this);
 }
 
 void frmFIDPropParam::Ok() {

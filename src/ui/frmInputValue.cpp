@@ -1,4 +1,5 @@
 #include "ui/frmInputValue.h"
+#include "ui/access_keys.h"
 
 #include "ui/frmMsgBx.h"
 #include "ui/gui_operator.h"
@@ -60,6 +61,7 @@ frmInputValue::frmInputValue(Operator& notices, QWidget* parent)
     layout->addLayout(entry);
     layout->addLayout(buttons);
     setMinimumWidth(380);
+    AssignAccessKeys(this);
 }
 
 frmInputValue::~frmInputValue() {

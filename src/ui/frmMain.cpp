@@ -1,4 +1,5 @@
 #include "ui/frmMain.h"
+#include "ui/access_keys.h"
 
 #include "core/config.h"
 #include "core/numtext.h"
@@ -208,6 +209,7 @@ void frmMain::ApplyPresentation() {
     mnuOvenPcbaCalibration_->setChecked(!modules);
     mnuRecordTP_->setVisible(!modules);
     cmd_Open_->setText(Latin1(OpenButtonCaption(modules)));
+    AssignAccessKeys(this);
 }
 
 void frmMain::CheckCodePage() {

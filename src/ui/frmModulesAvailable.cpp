@@ -1,6 +1,8 @@
 #include "ui/frmModulesAvailable.h"
+#include "ui/access_keys.h"
 
 #include "procedures/report_sink.h"
+#include "procedures/run_plan.h"
 #include "ui/frmWait.h"
 #include "ui/plot_widget.h"
 
@@ -14,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -115,7 +118,8 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     // Stop does what Escape does: the same question, the same restore paths.
     cmdStop_ = new QPushButton(QStringLiteral("&Stop"), this);
     cmdStop_->setObjectName(QStringLiteral("cmdStop"));
-    cmdStop_->setToolTip(QStringLiteral("Stop the running procedure (Esc)"));
+    cmdStop_->setToolTip(QStringLiteral("Stop the running procedure (Esc or Ctrl+.)"));
+    cmdStop_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     connect(cmdStop_, &QPushButton::clicked, this, [this] { modules_.Escape(); });
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(StatusBar_, 1);
@@ -136,8 +140,17 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     // How long the running procedure has been going.
     lblElapsed_ = new QLabel(this);
     lblElapsed_->setObjectName(QStringLiteral("lblElapsed"));
+    // Which step of the run's plan is running, and how far the run has come.
+    lblStep_ = new QLabel(this);
+    lblStep_->setObjectName(QStringLiteral("lblStep"));
+    prgRun_ = new QProgressBar(this);
+    prgRun_->setObjectName(QStringLiteral("prgRun"));
+    prgRun_->setMaximumWidth(220);
+    prgRun_->setVisible(false);
     auto* phaseRow = new QHBoxLayout;
-    phaseRow->addWidget(lblPhase_, 1);
+    phaseRow->addWidget(lblPhase_);
+    phaseRow->addWidget(lblStep_, 1);
+    phaseRow->addWidget(prgRun_);
     phaseRow->addWidget(lblElapsed_);
     layout->addLayout(phaseRow);
     layout->addLayout(statusRow);
@@ -150,6 +163,12 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
         else
             pump_.Stop();
     });
+    modules_.SetPointerControl([this](bool busy) {
+        if (busy)
+            ShowHourglass(session_.clock, this);
+        else
+            RestorePointer();
+    });
     Refresh();
     RestorePointer();
     modules_.ShowLoadMessage();
@@ -157,6 +176,7 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     pump_.Start();
     keepAlive_.Start();
     scanTimer_ = session_.clock.StartTimer(kScanDelayMs, [this] { StartScan(); });
+    AssignAccessKeys(this);
 }
 
 frmModulesAvailable::~frmModulesAvailable() = default;
@@ -171,6 +191,7 @@ void frmModulesAvailable::BuildMenus() {
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     mnuDone_ = file->addAction(QStringLiteral("Done"));
     mnuDone_->setObjectName(QStringLiteral("mnuDone"));
+    mnuDone_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     connect(mnuDone_, &QAction::triggered, this, [this] { mnuDone_Click(); });
 
     QMenu* injDet = bar->addMenu(QStringLiteral("Inj/Det"));
@@ -261,8 +282,22 @@ void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
     for (; logLinesShown_ < log.size(); ++logLinesShown_)
         lstLog_->appendPlainText(Latin1(StatusLogLine(log[logLinesShown_])));
     lblPhase_->setText(Latin1(display.phase));
+    ShowSteps(display.idle);
     mnuDone_->setEnabled(display.idle);
     cmdStop_->setEnabled(!display.idle);
+}
+
+void frmModulesAvailable::ShowSteps(bool idle) {
+    const auto& steps = session_.Steps;
+    const bool planned = !idle && steps.count > 0;
+    lblStep_->setText(planned ? Latin1(StepText(session_)) : QString());
+    prgRun_->setVisible(planned);
+    if (!planned)
+        return;
+    // The steps before this one are done; this one counts as half done.
+    prgRun_->setRange(0, 2 * steps.count);
+    prgRun_->setValue(2 * steps.current - 1);
+    prgRun_->setFormat(QStringLiteral("%1 of %2").arg(steps.current).arg(steps.count));
 }
 
 void frmModulesAvailable::ShowElapsed(bool idle) {

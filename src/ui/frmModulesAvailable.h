@@ -21,6 +21,7 @@ class QMenuBar;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace benchcal {
@@ -72,6 +73,7 @@ private:
     void Click(ModulePosition position, ModuleCommand command);
     // Runs a command outside any timer's callback, then shows the outcome.
     void RunCommand(std::function<void()> command);
+    void ShowSteps(bool idle);
     void ShowElapsed(bool idle);
     void ShowStatus(const PumpDisplay& display);
     void StartScan();
@@ -94,6 +96,8 @@ private:
     QPlainTextEdit* lstLog_ = nullptr;
     PlotWidget* plotWait_ = nullptr;
     QLabel* lblElapsed_ = nullptr;
+    QLabel* lblStep_ = nullptr;
+    QProgressBar* prgRun_ = nullptr;
     std::optional<double> runStart_;  // seconds of the day the running procedure began
     std::size_t logLinesShown_ = 0;
     static constexpr int kLogLinesShown = 2000;

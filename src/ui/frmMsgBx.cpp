@@ -1,4 +1,5 @@
 #include "ui/frmMsgBx.h"
+#include "ui/access_keys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -62,6 +63,7 @@ frmMsgBx::frmMsgBx(Clock& clock, const std::string& msg, int bCancel, const std:
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage_);
     layout->addLayout(buttons);
+    AssignAccessKeys(this);
 }
 
 frmMsgBx::~frmMsgBx() = default;

@@ -1,4 +1,5 @@
 #include "ui/frmReport.h"
+#include "ui/access_keys.h"
 
 #include "inlets/inlet_report_request.h"
 #include "ui/frmReportOven.h"
@@ -65,6 +66,7 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
     ChooseSaveFile = [this](const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("Excel 97 workbook (*.xls)"));
     };
+    AssignAccessKeys(this);
 }
 
 frmReport::~frmReport() = default;

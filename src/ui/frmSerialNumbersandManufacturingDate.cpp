@@ -1,4 +1,5 @@
 #include "ui/frmSerialNumbersandManufacturingDate.h"
+#include "ui/access_keys.h"
 
 #include "protocol/instrument.h"
 #include "ui/frmWait.h"
@@ -91,6 +92,7 @@ frmSerialNumbersandManufacturingDate::frmSerialNumbersandManufacturingDate(Sessi
 
     SetCaption();
     Reload();
+    AssignAccessKeys(this);
 }
 
 void frmSerialNumbersandManufacturingDate::SetCaption() {

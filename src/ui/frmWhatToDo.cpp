@@ -1,4 +1,5 @@
 #include "ui/frmWhatToDo.h"
+#include "ui/access_keys.h"
 
 #include "inlets/inlet_catalogue.h"
 
@@ -51,6 +52,7 @@ frmWhatToDo::frmWhatToDo(Session& session, QWidget* parent) : QDialog(parent), s
     layout->addWidget(frame);
     layout->addLayout(buttons);
     DoItForInj(1);
+    AssignAccessKeys(this);
 }
 
 void frmWhatToDo::Prepare(const TaskBoxes& boxes, const TaskTicks& ticks) {

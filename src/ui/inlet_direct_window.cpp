@@ -1,4 +1,5 @@
 #include "ui/inlet_direct_window.h"
+#include "ui/access_keys.h"
 
 #include "core/session.h"
 #include "modules/modules_available.h"
@@ -83,6 +84,7 @@ InletDirectWindow::InletDirectWindow(Session& session, Instrument& gc, MeterPort
                          [this](bool on) { setEnabled(on); }, [this] { QDialog::done(QDialog::Accepted); }});
     Refresh();
     commands_->Start();
+    AssignAccessKeys(this);
 }
 
 InletDirectWindow::~InletDirectWindow() {

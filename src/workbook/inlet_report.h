@@ -1,6 +1,7 @@
 #pragma once
 // The inlet reports (SSL, PTV, GSV, He saver): the record the inlet
 // procedures fill and the filling of the report sheet from it.
+#include "workbook/linearity_section.h"
 #include "workbook/workbook.h"
 
 #include <array>
@@ -16,13 +17,7 @@ struct InletReportRecord {
     float StartTime = 0;       // seconds since midnight
     float EndTime = 0;
 
-    struct Section {
-        std::array<float, 11> Set{};
-        std::array<float, 11> Module{};
-        std::array<float, 11> Meter{};
-        float FullScale = 0;
-        std::int16_t Points = 0;
-    };
+    using Section = LinearitySection;
     Section Pressure;
     Section Split;
     Section Purge;

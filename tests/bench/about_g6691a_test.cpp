@@ -1,5 +1,6 @@
 // The flow meter's information window, on the offscreen platform.
 #include "support/test_session.h"
+#include "ui/access_keys.h"
 #include "ui/frmAboutADMG6691a.h"
 #include "support/qt_app.h"
 
@@ -29,7 +30,7 @@ TEST(AboutG6691aTest, ShowsTheMeterTextAndTheInstallButtonChecksTheDevice) {
 
     auto* install = Child<QPushButton>(window, "cmdInstall");
     ASSERT_NE(install, nullptr);
-    EXPECT_EQ(install->text(), "Install ADM G6691a USB Driver");
+    EXPECT_EQ(PlainCaption(install->text()), "Install ADM G6691a USB Driver");
     install->click();
     t.folder.Write("flow-meter", "");
     install->click();

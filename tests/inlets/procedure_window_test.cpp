@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -118,6 +119,7 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
     CloseReportsWith(closer);
 
     std::vector<std::string> seen;
+    std::vector<QString> steps;
     int mostPlotted = 0;
     QString longest;
     bool bandShown = false;
@@ -130,6 +132,12 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
         mostPlotted = std::max(mostPlotted, plot->PointCount(QStringLiteral("Reading")));
         bandShown = bandShown || plot->HasBand();
         longest = std::max(longest, window.findChild<QLabel*>("lblElapsed")->text());
+        const auto* bar = window.findChild<QProgressBar*>("prgRun");
+        const QString step = window.findChild<QLabel*>("lblStep")->text() +
+                             (!bar->isHidden() ? QStringLiteral(" [%1/%2]").arg(bar->value()).arg(bar->maximum())
+                                               : QString());
+        if (steps.empty() || steps.back() != step)
+            steps.push_back(step);
         if (!std::exchange(clicked, true))
             window.findChild<QPushButton*>("cmdInjValidate(0)")->click();
     });
@@ -140,6 +148,10 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
     EXPECT_GT(seen.size(), 5u);
     EXPECT_GT(mostPlotted, 10);
     EXPECT_TRUE(bandShown);
+    // The plan's steps in order, the bar half-way through each.
+    EXPECT_EQ(steps, (std::vector<QString>{QString(), QStringLiteral("Step 1 of 3: Temperature control check [1/6]"),
+                                           QStringLiteral("Step 2 of 3: Valves leak check [3/6]"),
+                                           QStringLiteral("Step 3 of 3: Linearity check and report [5/6]")}));
     // The validation runs for minutes; the label counted them.
     EXPECT_GE(longest, QStringLiteral("Elapsed 00:05:00")) << longest.toStdString();
     b.clock.Advance(1000);  // the status line's next tick
@@ -147,6 +159,8 @@ TEST(ModulesWindowCommands, AProcedureClickedInsideATimersCallbackLeavesThatTime
     EXPECT_TRUE(log.contains(QStringLiteral(" Testing general tightness"))) << log.toStdString();
     EXPECT_TRUE(log.endsWith(QStringLiteral(" Finished."))) << log.toStdString();
     EXPECT_TRUE(window.findChild<QLabel*>("lblElapsed")->text().isEmpty()) << "nothing runs any more";
+    EXPECT_TRUE(window.findChild<QLabel*>("lblStep")->text().isEmpty());
+    EXPECT_TRUE(window.findChild<QProgressBar*>("prgRun")->isHidden());
     EXPECT_NE(std::find_if(seen.begin(), seen.end(),
                            [](const std::string& text) { return text.starts_with("Testing general tightness"); }),
               seen.end());

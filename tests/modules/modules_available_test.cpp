@@ -251,6 +251,32 @@ TEST_F(ModulesFixture, BusyRefusesEverythingButTheInletSerialNumbers) {
     EXPECT_EQ(s.peer.At(kSsl)->Get(0x10, 0x03), TextToHex("712309999   "));
 }
 
+TEST_F(ModulesFixture, BusyPointerAroundTheSerialWriteAndTheInletWindowOnly) {
+    s.peer.Plug(kFid, "FID", "712401234");
+    s.peer.Plug(kSsl, "SSL", "712301234");
+    window->Scan();
+    std::vector<std::string> events;
+    window->SetPointerControl([&](bool busy) { events.push_back(busy ? "busy" : "normal"); });
+    s.link.Respond([&](const std::string& sent) {
+        events.push_back("exchange");
+        return s.peer.Answer(sent);
+    });
+
+    s.op.Type("712309999");
+    window->EditSerial(ModulePosition::FrontInj);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), "busy") << "not while the operator types";
+    EXPECT_EQ(events.back(), "normal");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "busy"), 1);
+
+    events.clear();
+    window->Manual(ModulePosition::FrontInj);
+    EXPECT_EQ(events, (std::vector<std::string>{"busy", "normal"}));
+    events.clear();
+    window->Manual(ModulePosition::FrontDet);
+    EXPECT_EQ(events, (std::vector<std::string>{"normal"})) << "a detector window keeps the normal pointer";
+}
+
 TEST_F(ModulesFixture, EditSerialRefusesWrongPatternsAndRetriesFailedWrites) {
     s.peer.Plug(kFid, "FID", "712401234");
     window->Scan();

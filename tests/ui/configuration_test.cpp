@@ -170,9 +170,14 @@ TEST_F(ConfigurationDialogTest, DeviceRowsFollowThePortsInUseAndKeepOnlyChangedD
     auto* table = Child<QTableWidget>(*d, "tblComDevices");
     ASSERT_EQ(table->rowCount(), 4);
     EXPECT_EQ(table->item(3, 0)->text(), QStringLiteral("COM 12"));
-    const auto device = [&](int row) { return qobject_cast<QComboBox*>(table->cellWidget(row, 1)); };
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Relay box"));
+    EXPECT_EQ(table->item(3, 1)->text(), QStringLiteral("Flow meter"));
+    const auto device = [&](int row) { return qobject_cast<QComboBox*>(table->cellWidget(row, 2)); };
     auto* com7 = device(2);
     EXPECT_EQ(com7->currentText(), QStringLiteral("/dev/serial/by-id/usb-pcl"));
+    const int absent = com7->findText(QStringLiteral("/dev/serial/by-id/usb-pcl"));
+    ASSERT_GE(absent, 0) << "the device set is listed though it is not plugged in";
+    EXPECT_EQ(com7->itemData(absent, Qt::ToolTipRole).toString(), QStringLiteral("not present"));
     auto* com12 = device(3);
     EXPECT_EQ(com12->currentText(), QStringLiteral("/dev/ttyUSB11"));
     EXPECT_GE(com12->findText(QStringLiteral("/dev/ttyACM0")), 0) << "present ports are offered";
@@ -188,6 +193,9 @@ TEST(ComNumbersInUseTest, FollowTheModeAndTheMeters) {
     EXPECT_TRUE(ComNumbersInUse(true, false, 5, true, 12, 1).empty());
     EXPECT_EQ(ComNumbersInUse(false, true, 5, true, 12, 3), (std::vector<int>{3}));
     EXPECT_EQ(ComNumbersInUse(true, true, 31, false, 0, 1), (std::vector<int>{31, 32}));
+    EXPECT_EQ(ComRolesInUse(false, true, 5, true, 12, 3), (std::vector<ComInUse>{{3, "Oven temperature meter"}}));
+    EXPECT_EQ(ComRolesInUse(true, true, 31, true, 2, 1),
+              (std::vector<ComInUse>{{31, "Relay box"}, {32, "Current source"}, {2, "Flow meter"}}));
 }
 
 struct FidCase {

@@ -2,6 +2,7 @@
 // the virtual bench: their controls per kind, value buttons, the read-out
 // lines with their marks, the valve pairs, field mode, the reset button and
 // a lost link.
+#include "ui/access_keys.h"
 #include "direct_bench.h"
 #include "inlets/GCInjGlb.h"
 #include "ui/frmGSVDirectCommands.h"
@@ -88,7 +89,7 @@ TEST_P(EachWindow, ShowsItsKindsControls) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("(2) ") + QString::fromLatin1(c.caption));
     EXPECT_EQ(Find<QGroupBox>(*w, QStringLiteral("fraChannels"))->title(), QStringLiteral("Channels: "));
     EXPECT_EQ(Find<QGroupBox>(*w, QStringLiteral("fraActual"))->title(), QStringLiteral("Actual values: "));
-    EXPECT_EQ(Find<QPushButton>(*w, QStringLiteral("UploaddefauldTabs"))->text(),
+    EXPECT_EQ(PlainCaption(Find<QPushButton>(*w, QStringLiteral("UploaddefauldTabs"))->text()),
               QStringLiteral("Reset calibration tables to default"));
     EXPECT_EQ(Shown(*w, Indexed("cmdCh2", 0)), c.purgeRow);
     EXPECT_EQ(Shown(*w, Indexed("lblRead", 2)), c.purgeRow);

@@ -1,4 +1,5 @@
 // The main window: captions, menus, start-up checks and the Open flow.
+#include "ui/access_keys.h"
 #include "core/config.h"
 #include "support/test_session.h"
 #include "ui/frmMain.h"
@@ -138,7 +139,7 @@ TEST_F(MainWindowTest, OutsideTheFactoryNoJigAndNoOvenPerformance) {
     EXPECT_TRUE(Menu("mnuRecordTP")->isVisible());
     EXPECT_TRUE(Menu("mnuOvenPcbaCalibration")->isChecked());
     EXPECT_EQ(session_->InstrumentPort, "2551") << "only a factory installation keeps 2552";
-    EXPECT_EQ(Child<QPushButton>(w, "cmd_Open")->text(),
+    EXPECT_EQ(PlainCaption(Child<QPushButton>(w, "cmd_Open")->text()),
               QStringLiteral("Open Communication ports and start Oven pcba Calibration......"));
     EXPECT_EQ(Child<QLabel>(w, "lblVersion")->text(), QStringLiteral("1.00.76  Oct 20th, 2017"));
 }

@@ -1,5 +1,6 @@
 // The report window: menu, filling and automatic save, failed saves, Save
 // as, and the sheet on screen and on paper.
+#include "ui/access_keys.h"
 #include "ui/frmReport.h"
 
 #include "support/test_session.h"
@@ -59,7 +60,7 @@ TEST_F(ReportWindowTest, FileMenuAndCaption)
     ASSERT_TRUE(file);
     QStringList texts;
     for (const QAction* a : file->actions())
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        texts << (a->isSeparator() ? QStringLiteral("-") : PlainCaption(a->text()));
     EXPECT_EQ(texts, (QStringList{"Save", "Save as...", "-", "Page Setup...", "Print", "Print preview...", "-", "Exit"}));
     EXPECT_FALSE(window.Action("mnuSave")->isVisible());
     EXPECT_TRUE(window.LoadError().isEmpty());

@@ -22,10 +22,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,21 +88,30 @@ int main(int argc, char** argv) {
     });
     accepter.start(20);
     op.Answer(Reply::Ok).Answer(Reply::Ok);
-    const QString path = QDir(out).filePath(QStringLiteral("frmModulesAvailable-calibrating.png"));
-    bool saved = false;
+    // The window as it opens, and filling the two screens it must suit.
+    const std::vector<std::pair<QString, QSize>> shots = {
+        {QStringLiteral("frmModulesAvailable-calibrating.png"), window.size()},
+        {QStringLiteral("frmModulesAvailable-calibrating-1600x1000.png"), QSize(1600, 1000)},
+        {QStringLiteral("frmModulesAvailable-calibrating-1366x768.png"), QSize(1366, 768)}};
+    QStringList saved;
     const auto shot = clock.StartTimer(150'000, [&] {
-        if (saved || !session.CalibrationBusy)
+        if (!saved.isEmpty() || !session.CalibrationBusy)
             return;
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        saved = window.grab().save(path);
+        for (const auto& [name, size] : shots) {
+            window.resize(size);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const QString path = QDir(out).filePath(name);
+            if (window.grab().save(path))
+                saved << path;
+        }
         session.EscPressed = true;
     });
     window.findChild<QPushButton*>("cmdInjCalibrate(0)")->click();
-    if (!saved) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (saved.size() != static_cast<qsizetype>(shots.size())) {
+        std::fprintf(stderr, "cannot write the screenshots to %s\n", qPrintable(out));
         return 1;
     }
-    std::printf("%s\n", qPrintable(path));
+    std::printf("%s\n", qPrintable(saved.join(QLatin1Char('\n'))));
     return 0;
 }

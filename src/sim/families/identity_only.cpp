@@ -53,13 +53,6 @@ const ModuleFamily& IdentityOnlyFamily() {
     static const ModuleFamily family{
         "identity only",
         {
-            {"FID", "FID", PositionClass::Detector, 0x02},
-            {"ECD", "ECD", PositionClass::Detector, 0x04},
-            {"NPD", "NPD", PositionClass::Detector, 0x06},
-            {"TCD", "TCD", PositionClass::Detector, 0x08},
-            {"FPD", "FPD", PositionClass::Detector, 0x0A},
-            {"PDD", "PDD", PositionClass::Detector, 0x0C},
-            {"GDI", "GDI", PositionClass::Detector, 0x0E},
             {"AuxPressure", "AUX PRESSURE", PositionClass::AuxPressure, 0x54},
             {"AuxTemperature", "AUX TEMP", PositionClass::AuxTemperature, 0x50},
             {"AOI", "AOI", PositionClass::Aoi, 0x74},
