@@ -1,6 +1,7 @@
 #include "ui/frmOvenCalibration.h"
 
 #include "core/numtext.h"
+#include "ui/access_keys.h"
 #include "ui/frmWait.h"
 
 #include <QEvent>
@@ -48,7 +49,7 @@ frmOvenCalibration::frmOvenCalibration(Session& session, Instrument& gc, MeterPo
     row->addWidget(start);
     Controls()->addLayout(row);
     SetStartButton(start);
-    Refresh();
+    Refresh();    AssignAccessKeys(this);
 }
 
 QString frmOvenCalibration::SerialNumber() const { return SNText_->text(); }

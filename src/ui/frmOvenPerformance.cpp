@@ -3,6 +3,7 @@
 #include "oven/result_file.h"
 #include "ui/frmMain.h"
 #include "ui/frmReportOvenPerformanceDatabase.h"
+#include "ui/access_keys.h"
 #include "ui/frmWait.h"
 
 #include <QFileDialog>
@@ -85,7 +86,7 @@ frmOvenPerformance::frmOvenPerformance(Session& session, Instrument& gc, MeterPo
 
     OpenDataBaseFile();
     keepAlive_ = session.clock.StartTimer(kKeepAliveMs, [this] { board_.KeepAlive(); });
-    Refresh();
+    Refresh();    AssignAccessKeys(this);
 }
 
 frmOvenPerformance::~frmOvenPerformance() = default;

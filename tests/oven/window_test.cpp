@@ -11,6 +11,7 @@
 #include "oven/result_file.h"
 #include "oven_bench.h"
 #include "support/qt_app.h"
+#include "ui/access_keys.h"
 #include "ui/frmOvenCalibration.h"
 #include "ui/frmOvenPerformance.h"
 #include "ui/frmReportOvenPerformanceDatabase.h"
@@ -128,7 +129,7 @@ TEST(OvenDatabaseWindow, SaveWritesTheSheetBesideTheResultFile) {
     frmReportOvenPerformanceDatabase viewer(b.session, path);
     EXPECT_EQ(viewer.Records(), 0);
     EXPECT_TRUE(viewer.Action("mnuSave")->isVisible());
-    EXPECT_EQ(viewer.Action("mnuPrintPreview")->text(), "Print Preview...");
+    EXPECT_EQ(PlainCaption(viewer.Action("mnuPrintPreview")->text()), "Print Preview...");
     ASSERT_TRUE(viewer.mnuSave_Click());
     EXPECT_EQ(viewer.SavedPath().toStdString(), b.folder.File("Kestrel4600OvenPerformance.xls"));
 }
