@@ -13,7 +13,8 @@
     GROUP(Table) \
     GROUP(Procedures) \
     GROUP(Detector) \
-    GROUP(Modules)
+    GROUP(Modules) \
+    GROUP(Oven)
 
 namespace benchcal::cli {
 

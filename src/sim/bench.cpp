@@ -553,6 +553,15 @@ std::optional<double> Bench::LinerTemperature() const {
     return seen ? seen->heaterTemperature : std::nullopt;
 }
 
+std::optional<double> Bench::ProbeTemperature() const {
+    if (const auto liner = LinerTemperature())
+        return liner;
+    for (const auto& placed : modules_)
+        if (placed.position == "oven")
+            return placed.module->Observe().heaterTemperature;
+    return std::nullopt;
+}
+
 Bench::~Bench() = default;
 
 }  // namespace benchcal::sim

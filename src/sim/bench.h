@@ -144,6 +144,9 @@ public:
     double PressureAtMeter() const;
     double FlowAtMeter() const;
     std::optional<double> LinerTemperature() const;
+    // Where the meter's temperature probe sits: in the connected inlet's
+    // liner, else in the oven when the bench has one.
+    std::optional<double> ProbeTemperature() const;
 
 private:
     struct Placed {

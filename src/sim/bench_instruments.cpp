@@ -83,7 +83,7 @@ void PressureMeter::Line(const std::string& line) {
     Noise& noise = bench_.NoiseSource();
     const double upper =
         bench_.PressureAtMeter() + ZeroDrift(bench_.Now(), spec_.pressureDrift) + noise.Sample(spec_.noise);
-    const double lower = bench_.LinerTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
+    const double lower = bench_.ProbeTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
     const std::string first = spec_.voltageUpper ? Printf("%10.5f,VDC,", 0.0) : Printf("%10.3f,KPA,", upper);
     Send(first + Printf("%10.2f,CEL,OK\r\n", lower), kMeterDelay);
 }

@@ -2,6 +2,8 @@
 #include "ui/access_keys.h"
 
 #include "inlets/inlet_report_request.h"
+#include "ui/frmReportOven.h"
+#include "ui/frmReportOvenPerformance.h"
 
 #include "workbook/report_file.h"
 #include "workbook/sheet_view.h"
@@ -58,12 +60,7 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
     BuildMenu();
     layout->addWidget(F1Book1_);
     RefreshView();
-    // Fixed size, large enough for the whole report where the screen allows.
-    QSize fit = kMaxWindowSize;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        fit = fit.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    setFixedSize(std::min(F1Book1_->naturalWidth(), fit.width()),
-                 std::min(F1Book1_->naturalHeight() + layout->menuBar()->sizeHint().height(), fit.height()));
+    FitToSheet();
 
     ChooseSaveFile = [this](const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("Excel 97 workbook (*.xls)"));
@@ -72,6 +69,16 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
 }
 
 frmReport::~frmReport() = default;
+
+void frmReport::FitToSheet()
+{
+    // Fixed size, large enough for the whole report where the screen allows.
+    QSize fit = kMaxWindowSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        fit = fit.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    setFixedSize(std::min(F1Book1_->naturalWidth(), fit.width()),
+                 std::min(F1Book1_->naturalHeight() + layout()->menuBar()->sizeHint().height(), fit.height()));
+}
 
 void frmReport::BuildMenu()
 {
@@ -137,7 +144,8 @@ int frmReport::Fill(const ReportRequest& request)
 
 const ReportKind* ReportKindNamed(const std::string& objectName)
 {
-    for (const ReportKind* kind : {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv})
+    for (const ReportKind* kind :
+         {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv, &kReportOven, &kReportOvenPerformance})
         if (objectName == kind->objectName)
             return kind;
     return nullptr;

@@ -67,9 +67,9 @@ public:
     // Fills the report as the request says and saves it; 0 or -1 as above.
     int Fill(const ReportRequest& request);
 
-    // File menu.
-    bool mnuSave_Click();
-    void mnuSaveAs_Click();
+    // File menu; a report kind that saves elsewhere has its own Save.
+    virtual bool mnuSave_Click();
+    virtual void mnuSaveAs_Click();
     void mnuPageSetup_Click();
     void mnuPrint_Click();
     void mnuPrintPreview_Click();
@@ -87,12 +87,16 @@ public:
     QAction* Action(const char* objectName) const;
 
 protected:
+    // A fixed size that shows the whole sheet where the screen allows.
+    void FitToSheet();
+    void ShowSaved(const QString& path);
+    bool WriteTo(const QString& path);
+    Session& session() { return session_; }
+
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenu();
-    bool WriteTo(const QString& path);
-    void ShowSaved(const QString& path);
     void ShowError(const std::string& text);
     const workbook::Sheet* CurrentSheet() const;
 

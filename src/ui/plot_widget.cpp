@@ -2,6 +2,7 @@
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QGraphicsSimpleTextItem>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -108,11 +109,34 @@ QLineSeries* PlotWidget::Line(const QString& name, PlotAxis axis) {
 }
 
 void PlotWidget::SetLine(const QString& name, const Points& points, PlotAxis axis) {
-    QList<QPointF> list;
-    list.reserve(static_cast<qsizetype>(points.size()));
-    for (const auto& [x, y] : points)
-        list.append(QPointF(x, y));
-    Line(name, axis)->replace(list);
+    // Runs between gaps (a NaN reading); the first carries the line's name.
+    std::vector<QList<QPointF>> runs(1);
+    for (const auto& [x, y] : points) {
+        if (std::isnan(y)) {
+            if (!runs.back().isEmpty())
+                runs.emplace_back();
+            continue;
+        }
+        runs.back().append(QPointF(x, y));
+    }
+    QLineSeries* line = Line(name, axis);
+    line->replace(runs.front());
+    std::vector<QLineSeries*>& pieces = pieces_[name];
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        if (pieces.size() < i) {
+            auto* piece = new QLineSeries;
+            piece->setColor(line->color());
+            chart()->addSeries(piece);
+            piece->attachAxis(axisX_);
+            piece->attachAxis(AxisY(axis));
+            for (QLegendMarker* marker : chart()->legend()->markers(piece))
+                marker->setVisible(false);
+            pieces.push_back(piece);
+        }
+        pieces[i - 1]->replace(runs[i]);
+    }
+    for (std::size_t i = runs.size(); i <= pieces.size(); ++i)
+        pieces[i - 1]->clear();
     FitAxes();
 }
 
@@ -129,9 +153,76 @@ void PlotWidget::SetBand(double low, double high, double fromX, double toX) {
     FitAxes();
 }
 
+void PlotWidget::SetMarks(const Marks& marks) {
+    if (marks == marks_)
+        return;
+    marks_ = marks;
+    while (markLines_.size() < marks_.size()) {
+        auto* line = new QLineSeries;
+        line->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+        chart()->addSeries(line);
+        line->attachAxis(axisX_);
+        line->attachAxis(axisY_);
+        for (QLegendMarker* marker : chart()->legend()->markers(line))
+            marker->setVisible(false);
+        markLines_.push_back(line);
+        auto* label = new QGraphicsSimpleTextItem(chart());
+        label->setBrush(QColor(90, 90, 90));
+        label->setZValue(10);
+        markLabels_.push_back(label);
+    }
+    for (std::size_t i = 0; i < markLines_.size(); ++i) {
+        markLines_[i]->setVisible(i < marks_.size());
+        markLabels_[i]->setVisible(i < marks_.size());
+        if (i < marks_.size())
+            markLabels_[i]->setText(marks_[i].second);
+    }
+    FitAxes();
+}
+
+void PlotWidget::ShowLegend() {
+    chart()->legend()->setVisible(true);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
+    chart()->legend()->markers(band_).value(0)->setVisible(false);
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    PlaceMarks();
+}
+
+void PlotWidget::PlaceMarks() {
+    const double low = axisY_->min(), high = axisY_->max();
+    const QRectF area = chart()->plotArea();
+    constexpr int kLevels = 6;
+    constexpr double kGap = 4, kLineHeight = 12;
+    // Each label on the highest row where it clears the labels before it;
+    // one that would leave the plot stands left of its mark.
+    std::vector<double> rowEnds(kLevels, -1e9);
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        const double x = marks_[i].first;
+        markLines_[i]->replace(QList<QPointF>{{x, low}, {x, high}});
+        QGraphicsSimpleTextItem* label = markLabels_[i];
+        const double width = label->boundingRect().width();
+        const double at = chart()->mapToPosition(QPointF(x, high), markLines_[i]).x();
+        const double left = at + 2 + width > area.right() ? at - 2 - width : at + 2;
+        int row = 0;
+        while (row + 1 < kLevels && rowEnds[static_cast<std::size_t>(row)] + kGap > left)
+            ++row;
+        rowEnds[static_cast<std::size_t>(row)] = left + width;
+        label->setPos(left, area.top() + 2 + kLineHeight * row);
+    }
+}
+
 int PlotWidget::PointCount(const QString& name) const {
     const auto found = lines_.find(name);
-    return found == lines_.end() ? 0 : static_cast<int>(found->second->count());
+    if (found == lines_.end())
+        return 0;
+    int count = static_cast<int>(found->second->count());
+    if (const auto more = pieces_.find(name); more != pieces_.end())
+        for (const QLineSeries* piece : more->second)
+            count += static_cast<int>(piece->count());
+    return count;
 }
 
 bool PlotWidget::HasBand() const { return band_->isVisible(); }
@@ -146,6 +237,9 @@ void PlotWidget::FitAxes() {
     };
     for (const auto& [name, series] : lines_)
         take(series, series->attachedAxes().contains(axisRight_) ? right : left);
+    for (const auto& [name, pieces] : pieces_)
+        for (const QLineSeries* piece : pieces)
+            take(piece, piece->attachedAxes().contains(axisRight_) ? right : left);
     if (band_->isVisible()) {
         take(bandLow_, left);
         take(bandHigh_, left);
@@ -155,6 +249,7 @@ void PlotWidget::FitAxes() {
     SetRange(axisX_, x.low, std::max(x.high, x.low + 1));
     FitY(axisY_, left);
     FitY(axisRight_, right);
+    PlaceMarks();
 }
 
 void ShowWaitTrace(PlotWidget& plot, const Session::WaitTrace& trace) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAreaSeries;
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
 
@@ -27,27 +28,42 @@ public:
     explicit PlotWidget(QWidget* parent = nullptr);
 
     // Replaces the points of a line (made on first use, against the given
-    // y axis); the axes follow.
+    // y axis); the axes follow. A point whose reading is NaN leaves a gap.
     void SetLine(const QString& name, const Points& points, PlotAxis axis = PlotAxis::Left);
     void SetAxisTitle(PlotAxis axis, const QString& title);
     // A band from low to high over [fromX, toX]; low > high removes it.
     void SetBand(double low, double high, double fromX, double toX);
+    // Vertical marks across the plot, each labelled at its top (the phases
+    // of a run); replaces the marks shown before.
+    using Marks = std::vector<std::pair<double, QString>>;
+    void SetMarks(const Marks& marks);
+    // A legend naming the lines, for plots of several quantities.
+    void ShowLegend();
 
     int PointCount(const QString& name) const;
     bool HasBand() const;
+    int MarkCount() const { return static_cast<int>(markLines_.size()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLineSeries* Line(const QString& name, PlotAxis axis);
     QValueAxis* AxisY(PlotAxis axis) const;
     void FitAxes();
+    void PlaceMarks();
 
     QValueAxis* axisX_;
     QValueAxis* axisY_;
     QValueAxis* axisRight_;
     std::map<QString, QLineSeries*> lines_;
+    std::map<QString, std::vector<QLineSeries*>> pieces_;  // a line's runs after its gaps
     QLineSeries* bandLow_;
     QLineSeries* bandHigh_;
     QAreaSeries* band_;
+    Marks marks_;
+    std::vector<QLineSeries*> markLines_;
+    std::vector<QGraphicsSimpleTextItem*> markLabels_;
 };
 
 // A stability wait on the plot: its readings, and the band of the mean ±
