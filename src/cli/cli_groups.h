@@ -9,10 +9,12 @@
     GROUP(Link) \
     GROUP(Unit) \
     GROUP(Bench) \
+    GROUP(Record) \
     GROUP(Table) \
     GROUP(Procedures) \
     GROUP(Detector) \
-    GROUP(Modules)
+    GROUP(Modules) \
+    GROUP(Oven)
 
 namespace benchcal::cli {
 

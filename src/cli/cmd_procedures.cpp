@@ -14,8 +14,8 @@
 #include "bench/meter_ports.h"
 #include "cli/cli_groups.h"
 #include "cli/modules_run.h"
+#include "cli/progress_lines.h"
 #include "core/numtext.h"
-#include "core/status_pump.h"
 #include "procedures/catalogue.h"
 #include "protocol/module_serial.h"
 
@@ -62,35 +62,6 @@ bool TicksFromList(const std::string& list, const CatalogueEntry& entry, const T
     }
     return true;
 }
-
-std::string Lines(std::string text) {
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    return Latin1ToUtf8(text);
-}
-
-// The status pump of a window, printing each new status text on the error
-// stream; the session's log keeps them for the report's log.
-class ProgressLines {
-public:
-    ProgressLines(Session& session, std::ostream& err)
-        : err_(err), pump_(session, [this](const PumpDisplay& display) { Show(display.status); }) {
-        pump_.Start();
-    }
-    // The last status, once the procedure has returned.
-    void Flush() { pump_.Tick(); }
-
-private:
-    void Show(const std::string& status) {
-        if (status == shown_)
-            return;
-        shown_ = status;
-        err_ << Lines(shown_) << "\n";
-    }
-
-    std::ostream& err_;
-    std::string shown_;
-    StatusPump pump_;
-};
 
 // The command's position and its --tasks list; nothing after a usage message.
 struct Invocation {

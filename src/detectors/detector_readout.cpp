@@ -22,7 +22,7 @@ std::optional<float> Read(Instrument& gc, int kind, ChannelOp op, DetectorChanne
 // A set-point, its on/off state and the actual value of one channel.
 DetectorReading Regulated(Instrument& gc, int kind, DetectorChannel channel, int side, std::string quantity,
                           std::string unit) {
-    DetectorReading reading{std::move(quantity), std::move(unit)};
+    DetectorReading reading{std::move(quantity), std::move(unit), std::nullopt, std::nullopt, std::nullopt};
     reading.setpoint = Read(gc, kind, ChannelOp::ReadSetpoint, channel, side);
     if (const auto state = Read(gc, kind, ChannelOp::ReadOnState, channel, side))
         reading.on = *state != 0;

@@ -110,8 +110,10 @@ bool ReadsBack(Instrument& gc, const VerifiedWrite& write, double value) {
     WaitMs(gc.session(), write.rule.pauseMs.value_or(kVerifyPauseMs));
     float readBack = 0;
     std::string payload;
-    return Query(gc, write.read, write.readFormat, readBack, payload) == 0 &&
-           write.rule.matches(readBack, value);
+    const bool read = Query(gc, write.read, write.readFormat, readBack, payload) == 0;
+    if (read && write.rule.logLabel != nullptr)
+        DebugLog(gc.session(), write.rule.logLabel, "Received: " + Str(readBack), "Set: " + Str(value), "");
+    return read && write.rule.matches(readBack, value);
 }
 
 }  // namespace

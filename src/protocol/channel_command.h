@@ -154,6 +154,9 @@ struct VerifyRule {
     std::optional<int> pauseMs{};
     int roundPauseMs = 0;  // after a round that did not verify
     VerifyFn matches = SameSingle;
+    // When given, each read-back goes to the debug log under this label
+    // with the value received and the value set.
+    const char* logLabel = nullptr;
 };
 
 // A write and the read that confirms it.

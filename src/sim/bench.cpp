@@ -100,7 +100,7 @@ constexpr RoleName kRoles[] = {
 InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     std::vector<std::string> keys{"link", "silentAfter"};
     if (role == InstrumentRole::PressureMeter)
-        keys.insert(keys.end(), {"noise", "upper", "temperature"});
+        keys.insert(keys.end(), {"noise", "upper", "temperature", "pressureDrift"});
     if (role == InstrumentRole::FlowMeter)
         keys.insert(keys.end(), {"noise", "gain", "model"});
     r.AllowOnly(keys);
@@ -112,6 +112,7 @@ InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     spec.noise = r.Number("noise", 0.0, 0.0, 100.0);
     spec.gain = r.Number("gain", 1.0, 0.5, 1.5);
     spec.temperature = r.Number("temperature", 23.0, -50.0, 500.0);
+    spec.pressureDrift = r.Number("pressureDrift", 0.0, 0.0, 100.0);
     if (role == InstrumentRole::FlowMeter) {
         spec.model = r.Text("model", "ADM2000");
         if (spec.model != "ADM2000" && spec.model != "G6691A")
@@ -550,6 +551,15 @@ double Bench::FlowAtMeter() const {
 std::optional<double> Bench::LinerTemperature() const {
     const auto seen = ConnectedModule();
     return seen ? seen->heaterTemperature : std::nullopt;
+}
+
+std::optional<double> Bench::ProbeTemperature() const {
+    if (const auto liner = LinerTemperature())
+        return liner;
+    for (const auto& placed : modules_)
+        if (placed.position == "oven")
+            return placed.module->Observe().heaterTemperature;
+    return std::nullopt;
 }
 
 Bench::~Bench() = default;

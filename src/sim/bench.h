@@ -41,6 +41,7 @@ struct InstrumentSpec {
     std::string model;        // flow meter: "ADM2000" or "G6691A"
     bool voltageUpper = false;  // pressure meter: upper section in volts instead of kPa
     double temperature = 23.0;  // pressure meter: lower section when no liner is connected
+    double pressureDrift = 0.0;  // pressure meter: kPa its zero wanders by, slowly
 };
 
 // How the board spoils its answers to board reads.
@@ -143,6 +144,9 @@ public:
     double PressureAtMeter() const;
     double FlowAtMeter() const;
     std::optional<double> LinerTemperature() const;
+    // Where the meter's temperature probe sits: in the connected inlet's
+    // liner, else in the oven when the bench has one.
+    std::optional<double> ProbeTemperature() const;
 
 private:
     struct Placed {

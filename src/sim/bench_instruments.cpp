@@ -30,6 +30,14 @@ std::string Upper(std::string text) {
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The meter's zero wanders by up to `amplitude`, the same at the same bench
+// time: two waves of several minutes, so that a recording of a few minutes
+// shows a curve.
+double ZeroDrift(double seconds, double amplitude) {
+    constexpr double kTwoPi = 6.283185307179586;
+    return amplitude * (0.7 * std::sin(kTwoPi * seconds / 420 + 0.3) + 0.3 * std::sin(kTwoPi * seconds / 1500 + 0.6));
+}
+
 }  // namespace
 
 SerialInstrument::SerialInstrument(Bench& bench, const InstrumentSpec& spec, int baud)
@@ -73,8 +81,9 @@ void PressureMeter::Line(const std::string& line) {
     if (Upper(line) != "VAL?")
         return;
     Noise& noise = bench_.NoiseSource();
-    const double upper = bench_.PressureAtMeter() + noise.Sample(spec_.noise);
-    const double lower = bench_.LinerTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
+    const double upper =
+        bench_.PressureAtMeter() + ZeroDrift(bench_.Now(), spec_.pressureDrift) + noise.Sample(spec_.noise);
+    const double lower = bench_.ProbeTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
     const std::string first = spec_.voltageUpper ? Printf("%10.5f,VDC,", 0.0) : Printf("%10.3f,KPA,", upper);
     Send(first + Printf("%10.2f,CEL,OK\r\n", lower), kMeterDelay);
 }

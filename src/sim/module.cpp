@@ -40,7 +40,8 @@ const Position* FindPosition(std::string_view name) {
 }
 
 const std::vector<const ModuleFamily*>& Families() {
-    static const std::vector<const ModuleFamily*> families{&InletFamily(), &DetectorFamily(), &IdentityOnlyFamily()};
+    static const std::vector<const ModuleFamily*> families{&InletFamily(), &DetectorFamily(), &OvenFamily(),
+                                                           &IdentityOnlyFamily()};
     return families;
 }
 

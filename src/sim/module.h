@@ -57,6 +57,14 @@ struct Observables {
     double detectorOutletFlow = 0.0;       // ml/min leaving a detector's outlet
 };
 
+// How a module answers an item of the unit's board frames.
+enum class BoardItem {
+    NotMine,   // the unit answers it as usual
+    Answered,  // read: the size byte and value were appended; write: taken
+    Refused,   // a write the module does not take: no acknowledge
+    Lost       // the reply to the whole frame goes missing
+};
+
 class SimModule {
 public:
     SimModule(std::string kind, std::string name, std::string serial, std::uint8_t address);
@@ -76,6 +84,14 @@ public:
     // number and calibration tables stay (they live in the module's memory).
     virtual void PowerOn() {}
     virtual Observables Observe() const { return {}; }
+    // The board items the module stands behind (the oven board's readings
+    // and set-point reach the program through the unit's board frames).
+    virtual BoardItem ReadBoardItem(std::uint8_t /*object*/, std::uint8_t /*attribute*/, Bytes& /*out*/) {
+        return BoardItem::NotMine;
+    }
+    virtual BoardItem WriteBoardItem(std::uint8_t /*object*/, std::uint8_t /*attribute*/, std::uint32_t /*value*/) {
+        return BoardItem::NotMine;
+    }
 
 protected:
     virtual std::optional<Bytes> Handle(std::uint8_t group, std::uint8_t type, const Bytes& data) = 0;
@@ -130,5 +146,6 @@ std::pair<const ModuleFamily*, const KindInfo*> FindKind(std::string_view kind);
 const ModuleFamily& InletFamily();
 const ModuleFamily& DetectorFamily();
 const ModuleFamily& IdentityOnlyFamily();
+const ModuleFamily& OvenFamily();
 
 }  // namespace benchcal::sim

@@ -80,7 +80,7 @@ DirectWindow::DirectWindow(Session& session, Instrument& gc, MeterPorts& ports, 
     columns->addLayout(right);
     plot_ = Named(new PlotWidget(this), QStringLiteral("plotReadout"));
     plot_->setMinimumSize(560, 220);
-    plot_->SetLegendVisible(true);
+    plot_->ShowLegend();
     lblStatus_ = Named(new QLabel(this), QStringLiteral("lblStatus"));
     lblStatus_->setStyleSheet(QStringLiteral("color: #b00000;"));
     auto* main = new QVBoxLayout(this);
@@ -233,20 +233,28 @@ void DirectWindow::Refresh() {
 
 void DirectWindow::PlotReadings() {
     const DirectCommands& c = *commands_;
+    // Temperatures read against the right axis, the flows and pressures
+    // against the left one.
+    const QString celsius = QStringLiteral("\u00BAC");
+    QStringList leftUnits;
     for (int line = 0; line < c.LineCount(); ++line) {
         if (!c.LineShown(line))
             continue;
+        const QString unit = Latin1(LineUnit(c.Layout().lines[static_cast<std::size_t>(line)]));
+        const PlotAxis axis = unit == celsius ? PlotAxis::Right : PlotAxis::Left;
+        if (axis == PlotAxis::Left && !leftUnits.contains(unit))
+            leftUnits.append(unit);
         const std::string trace = c.TraceName(line);
-        PlotLineStyle reading;
-        reading.unit = Latin1(LineUnit(c.Layout().lines[static_cast<std::size_t>(line)]));
+        PlotLineLook reading;
         reading.markPoints = true;
         if (const ReadoutHistory::Points* points = c.History().Find(trace))
-            plot_->SetLine(Latin1(trace), *points, reading);
-        const PlotLineStyle setpointStyle{reading.unit, true, Latin1(trace), false};
+            plot_->SetLine(Latin1(trace), *points, axis, reading);
         const std::string setpoint = DirectCommands::SetpointTraceName(trace);
         if (const ReadoutHistory::Points* points = c.History().Find(setpoint))
-            plot_->SetLine(Latin1(setpoint), *points, setpointStyle);
+            plot_->SetLine(Latin1(setpoint), *points, axis, {Latin1(trace), true, false});
     }
+    plot_->SetAxisTitle(PlotAxis::Left, leftUnits.join(QStringLiteral(", ")));
+    plot_->SetAxisTitle(PlotAxis::Right, celsius);
 }
 
 void DirectWindow::Hourglass(bool on) {

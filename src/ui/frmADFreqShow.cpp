@@ -73,7 +73,9 @@ frmADFreqShow::frmADFreqShow(Session& session, Instrument& gc, MeterPorts& ports
 
     plot_ = Named(new PlotWidget(this), QStringLiteral("plotSignal"));
     plot_->setMinimumSize(620, 240);
-    plot_->SetLegendVisible(true);
+    plot_->ShowLegend();
+    plot_->SetAxisTitle(PlotAxis::Left, QString::fromLatin1(monitor_->Kind().levelUnit));
+    plot_->SetAxisTitle(PlotAxis::Right, QStringLiteral("Hz"));
     lblStatus_ = Named(new QLabel(this), QStringLiteral("lblStatus"));
     lblStatus_->setStyleSheet(QStringLiteral("color: #b00000;"));
     auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdOK"));
@@ -180,24 +182,20 @@ void frmADFreqShow::Refresh() {
 
 void frmADFreqShow::PlotReadings() {
     const AdMonitor& m = *monitor_;
-    PlotLineStyle signal;
-    signal.unit = QString::fromLatin1(m.Kind().levelUnit);
     const ReadoutHistory::Points* level = m.History().Find(AdMonitor::kSignalTrace);
     if (level == nullptr)
         return;
-    plot_->SetLine(QString::fromLatin1(AdMonitor::kSignalTrace), *level, signal);
+    const QString signal = QString::fromLatin1(AdMonitor::kSignalTrace);
+    plot_->SetLine(signal, *level);
     if (const ReadoutHistory::Points* set = m.History().Find(AdMonitor::kSetTrace))
-        plot_->SetLine(QString::fromLatin1(AdMonitor::kSetTrace), *set,
-                       {signal.unit, true, QString::fromLatin1(AdMonitor::kSignalTrace), false});
-    PlotLineStyle frequency;
-    frequency.unit = QStringLiteral("Hz");
+        plot_->SetLine(QString::fromLatin1(AdMonitor::kSetTrace), *set, PlotAxis::Left, {signal, true, false});
     if (const ReadoutHistory::Points* points = m.History().Find(AdMonitor::kFrequencyTrace))
-        plot_->SetLine(QString::fromLatin1(AdMonitor::kFrequencyTrace), *points, frequency);
+        plot_->SetLine(QString::fromLatin1(AdMonitor::kFrequencyTrace), *points, PlotAxis::Right);
     // A check's range once it is judged.
     if (m.RangeVerdict() == AdMonitor::Verdict::None)
         plot_->SetBand(1, 0, 0, 0);
     else
-        plot_->SetBand(m.Memory().low, m.Memory().high, level->front().first, level->back().first, signal.unit);
+        plot_->SetBand(m.Memory().low, m.Memory().high, level->front().first, level->back().first);
 }
 
 void frmADFreqShow::Hourglass(bool on) {

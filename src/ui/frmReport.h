@@ -6,16 +6,15 @@
 // shows the window.
 #include "core/session.h"
 #include "procedures/report_sink.h"
+#include "ui/sheet_printing.h"
 #include "workbook/inlet_report.h"
 #include "workbook/workbook.h"
 
 #include <QDialog>
 
 #include <functional>
-#include <memory>
 
 class QAction;
-class QPrinter;
 
 namespace benchcal {
 
@@ -68,9 +67,9 @@ public:
     // Fills the report as the request says and saves it; 0 or -1 as above.
     int Fill(const ReportRequest& request);
 
-    // File menu.
-    bool mnuSave_Click();
-    void mnuSaveAs_Click();
+    // File menu; a report kind that saves elsewhere has its own Save.
+    virtual bool mnuSave_Click();
+    virtual void mnuSaveAs_Click();
     void mnuPageSetup_Click();
     void mnuPrint_Click();
     void mnuPrintPreview_Click();
@@ -88,14 +87,18 @@ public:
     QAction* Action(const char* objectName) const;
 
 protected:
+    // A fixed size that shows the whole sheet where the screen allows.
+    void FitToSheet();
+    void ShowSaved(const QString& path);
+    bool WriteTo(const QString& path);
+    Session& session() { return session_; }
+
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenu();
-    bool WriteTo(const QString& path);
-    void ShowSaved(const QString& path);
     void ShowError(const std::string& text);
-    QPrinter& Printer();
+    const workbook::Sheet* CurrentSheet() const;
 
     Session& session_;
     const ReportKind& kind_;
@@ -104,7 +107,7 @@ private:
     QString serial_;
     QString savedPath_;
     QString loadError_;
-    std::unique_ptr<QPrinter> printer_;
+    SheetPrinting printing_;
 };
 
 }  // namespace benchcal

@@ -167,7 +167,8 @@ TEST(DetectorDirectWindow, NpdValueButtonAndThePlotOfItsReadOuts) {
     EXPECT_GE(plot->PointCount(QStringLiteral("Temperature")), 2);
     EXPECT_TRUE(plot->IsDashed(QStringLiteral("Hydrogen set-point")));
     EXPECT_FALSE(plot->IsDashed(QStringLiteral("Hydrogen")));
-    EXPECT_EQ(plot->Units(), (QStringList{QStringLiteral("ml/min"), QStringLiteral("\u00BAC")}));
+    EXPECT_EQ(plot->AxisTitle(PlotAxis::Left), QStringLiteral("ml/min"));
+    EXPECT_EQ(plot->AxisTitle(PlotAxis::Right), QStringLiteral("\u00BAC"));
     EXPECT_TRUE(Find<QLabel>(*w, Indexed("lblRead", 0))->text().startsWith(QStringLiteral("Hydrogen Set ml/min: 7.5 Act:")));
 }
 
@@ -249,7 +250,8 @@ TEST(AdMonitorWindow, HundredPicoamperesReachTheFidAndArePlotted) {
     EXPECT_GE(plot->PointCount(QStringLiteral("Frequency")), 5);
     EXPECT_GE(plot->PointCount(QStringLiteral("Signal")), 5);
     EXPECT_TRUE(plot->IsDashed(QStringLiteral("Signal set-point")));
-    EXPECT_EQ(plot->Units(), (QStringList{QStringLiteral("pA"), QStringLiteral("Hz")}));
+    EXPECT_EQ(plot->AxisTitle(PlotAxis::Left), QStringLiteral("pA"));
+    EXPECT_EQ(plot->AxisTitle(PlotAxis::Right), QStringLiteral("Hz"));
 }
 
 TEST(AdMonitorWindow, CellCheckShowsThePictureOnceAndItsRangeInColour) {

@@ -1,8 +1,8 @@
 // Modules whose command sets are not simulated yet: they answer their
 // identity (name, serial number read and write, status) and nothing else,
-// so that a scan finds them and serial numbers can be edited. Heated ones
-// (aux temperature, oven) also keep the set-point and state of their zone,
-// which the program reads to find them and to keep the session alive.
+// so that a scan finds them and serial numbers can be edited. The aux
+// temperature module also keeps the set-point and state of its zone, which
+// the program reads to find it.
 #include "sim/frames.h"
 #include "sim/heater.h"
 #include "sim/module.h"
@@ -43,7 +43,7 @@ private:
 };
 
 std::unique_ptr<SimModule> Create(const ModuleSetup& setup, const JsonReader&) {
-    const bool heated = setup.kind == "AuxTemperature" || setup.kind == "Oven";
+    const bool heated = setup.kind == "AuxTemperature";
     return std::make_unique<IdentityOnlyModule>(setup, heated);
 }
 
@@ -56,7 +56,6 @@ const ModuleFamily& IdentityOnlyFamily() {
             {"AuxPressure", "AUX PRESSURE", PositionClass::AuxPressure, 0x54},
             {"AuxTemperature", "AUX TEMP", PositionClass::AuxTemperature, 0x50},
             {"AOI", "AOI", PositionClass::Aoi, 0x74},
-            {"Oven", "OVEN", PositionClass::Oven, 0x70},
         },
         {},
         &Create,
