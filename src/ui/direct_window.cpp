@@ -79,7 +79,7 @@ DirectWindow::DirectWindow(Session& session, Instrument& gc, MeterPorts& ports, 
     columns->addLayout(left);
     columns->addLayout(right);
     plot_ = Named(new PlotWidget(this), QStringLiteral("plotReadout"));
-    plot_->setMinimumSize(560, 220);
+    plot_->setMinimumSize(560, 260);
     plot_->ShowLegend();
     lblStatus_ = Named(new QLabel(this), QStringLiteral("lblStatus"));
     lblStatus_->setStyleSheet(QStringLiteral("color: #b00000;"));

@@ -72,7 +72,7 @@ frmADFreqShow::frmADFreqShow(Session& session, Instrument& gc, MeterPorts& ports
         top->addWidget(cell);
 
     plot_ = Named(new PlotWidget(this), QStringLiteral("plotSignal"));
-    plot_->setMinimumSize(620, 240);
+    plot_->setMinimumSize(620, 260);
     plot_->ShowLegend();
     plot_->SetAxisTitle(PlotAxis::Left, QString::fromLatin1(monitor_->Kind().levelUnit));
     plot_->SetAxisTitle(PlotAxis::Right, QStringLiteral("Hz"));
