@@ -238,7 +238,7 @@ void PlotWidget::FitAxes() {
     for (const auto& [name, series] : lines_)
         take(series, series->attachedAxes().contains(axisRight_) ? right : left);
     for (const auto& [name, pieces] : pieces_)
-        for (const QLineSeries* piece : pieces)
+        for (QLineSeries* piece : pieces)
             take(piece, piece->attachedAxes().contains(axisRight_) ? right : left);
     if (band_->isVisible()) {
         take(bandLow_, left);
