@@ -11,6 +11,7 @@
     GROUP(Bench) \
     GROUP(Table) \
     GROUP(Procedures) \
+    GROUP(History) \
     GROUP(Modules)
 
 namespace benchcal::cli {
