@@ -13,12 +13,10 @@ namespace benchcal::history {
 
 namespace {
 
-// A second writer waits this long for the first before it gives up.
-constexpr int kSqliteBusyMs = 5000;
 // A database that does not answer is given up on, never waited for.
 constexpr const char* kPostgresOptions =
     "connect_timeout=5;keepalives_idle=10;keepalives_interval=5;keepalives_count=3;"
-    "options='-c statement_timeout=30000'";
+    "options='-c statement_timeout=30000 -c client_min_messages=warning'";
 
 constexpr const char* kRunColumns =
     "run_id, station, position, family, kind, serial, instrument_serial, operator, started, ended, procedure, "
@@ -194,11 +192,11 @@ HistoryStore::HistoryStore(Dialect dialect, std::string where)
       where_(std::move(where)),
       connection_(QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
-std::unique_ptr<HistoryStore> HistoryStore::Embedded(const std::string& file) {
+std::unique_ptr<HistoryStore> HistoryStore::Embedded(const std::string& file, int busyTimeoutMs) {
     std::unique_ptr<HistoryStore> store(new HistoryStore(Dialect::Sqlite, "SQLite " + file));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store->connection_);
     db.setDatabaseName(QString::fromStdString(file));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     return store;
 }
 

@@ -26,7 +26,7 @@ struct HistoryQuery {
 
 class HistoryStore {
 public:
-    static std::unique_ptr<HistoryStore> Embedded(const std::string& file);
+    static std::unique_ptr<HistoryStore> Embedded(const std::string& file, int busyTimeoutMs);
     static std::unique_ptr<HistoryStore> Shared(const HistoryDatabaseSettings& settings);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;

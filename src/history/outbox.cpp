@@ -14,17 +14,15 @@ namespace benchcal::history {
 
 namespace {
 
-constexpr int kBusyMs = 5000;
-
 std::string ErrorOf(const QSqlQuery& query) { return query.lastError().text().simplified().toStdString(); }
 
 }  // namespace
 
-Outbox::Outbox(const std::string& file)
+Outbox::Outbox(const std::string& file, int busyTimeoutMs)
     : file_(file), connection_(QStringLiteral("outbox-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(QString::fromStdString(file));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
 }
 
 Outbox::~Outbox() {

@@ -17,7 +17,7 @@ namespace benchcal::history {
 
 class Outbox {
 public:
-    explicit Outbox(const std::string& file);
+    Outbox(const std::string& file, int busyTimeoutMs);
     ~Outbox();
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;

@@ -19,8 +19,9 @@ HistoryPlace HistoryPlaceOf(const Session& session, std::string* notice) {
 ResultsHistory::ResultsHistory(HistoryPlace place)
     : place_(std::move(place)),
       store_(place_.database.Shared() ? HistoryStore::Shared(place_.database)
-                                      : HistoryStore::Embedded(place_.programFolder + kEmbeddedFileName)),
-      outbox_(place_.programFolder + kQueueFileName) {}
+                                      : HistoryStore::Embedded(place_.programFolder + kEmbeddedFileName,
+                                                               place_.busyTimeoutMs)),
+      outbox_(place_.programFolder + kQueueFileName, place_.busyTimeoutMs) {}
 
 ResultsHistory::Delivery ResultsHistory::SendQueued() {
     Delivery delivery;

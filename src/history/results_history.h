@@ -27,6 +27,9 @@ struct HistoryPlace {
     std::string programFolder;  // ends in "/"
     HistoryDatabaseSettings database;
     std::string station;
+    // How long a write waits for another station's write on the embedded
+    // file before it gives up (the entry is then queued).
+    int busyTimeoutMs = 5000;
 };
 
 // The station is its jig number and host name ("JIG #2 @ bench-04").

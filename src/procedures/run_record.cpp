@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kFinishedCode = 10;
+
 // A float as the shortest decimal that reads back as the same float, so
 // that 0.9998f is kept as 0.9998 and not as its wider double.
 double Shortest(float value) {
@@ -262,6 +264,43 @@ std::string ArchiveName(const std::string& fileName, const std::string& writtenL
 
 std::string UtcNow() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+}
+
+void RecordOvenPerformance(Session& session, RunRecorder* recorder, const OvenPerformanceResult& result) {
+    if (recorder == nullptr)
+        return;
+    RunRecord record;
+    record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    record.station = recorder->Station();
+    record.position = "Oven";
+    record.family = "Oven";
+    record.serial = result.serial;
+    record.instrumentSerial = result.serial;
+    record.operatorName = session.OperatorName;
+    record.started = result.started.empty() ? UtcNow() : result.started;
+    record.ended = UtcNow();
+    record.procedure = "oven performance";
+    record.statusText = ErrorStatusText(kFinishedCode);
+    record.statusCode = kFinishedCode;
+    record.outcome = EndText(Outcome::End::Finished);
+    record.verdict = result.passed ? "passed" : "failed";
+    const std::pair<const char*, const std::string*> files[] = {{"report", &result.reportPath},
+                                                                {"result file", &result.resultFilePath}};
+    for (const auto& [role, path] : files) {
+        const auto sha = path->empty() ? std::nullopt : FileSha256(*path);
+        if (!sha)
+            continue;
+        RecordedFile& file = record.files.emplace_back();
+        file.role = role;
+        file.path = *path;
+        file.sha256 = *sha;
+    }
+    QJsonObject values;
+    for (const auto& [name, value] : result.values)
+        values.insert(QString::fromStdString(name), value);
+    record.figures.insert(QStringLiteral("oven"), values);
+    if (const std::string warning = recorder->Record(record); !warning.empty())
+        Warn(session, warning);
 }
 
 Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request, const RunStart& start) {

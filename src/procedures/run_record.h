@@ -18,6 +18,7 @@
 namespace benchcal {
 
 class Instrument;
+struct Session;
 
 // The run's key figures, filled by the family as the run goes.
 class RunFigures {
@@ -105,6 +106,20 @@ struct RunStart {
 
 // Runs the entry and records how it went. The outcome is the entry's.
 Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request, const RunStart& start);
+
+// An oven performance evaluation, as the history keeps it.
+struct OvenPerformanceResult {
+    std::string serial;  // the GC's serial number
+    bool passed = false;
+    std::string started;         // UTC, UtcNow() when the evaluation began
+    std::string reportPath;      // the saved report; "" when none was saved
+    std::string resultFilePath;  // the shared result file the record went to
+    // The record's values by their names ("HeatingTime", "Pwl50", ...).
+    std::vector<std::pair<std::string, double>> values;
+};
+// One entry at the "Oven" position. Like a procedure run, a failure to
+// record is a warning in the status and the debug log, nothing more.
+void RecordOvenPerformance(Session& session, RunRecorder* recorder, const OvenPerformanceResult& result);
 
 // Lower-case hex SHA-256 of a file's bytes; nothing when it cannot be read.
 std::optional<std::string> FileSha256(const std::string& path);
