@@ -230,9 +230,9 @@ void RunFigures::Polynomial(const std::string& channel, std::span<const double> 
 void RunFigures::Points(const std::string& section, std::span<const Point> points) {
     QJsonArray rows;
     for (const Point& point : points)
-        rows.append(QJsonObject{{QStringLiteral("set"), point.set},
-                                {QStringLiteral("module"), point.module},
-                                {QStringLiteral("meter"), point.meter}});
+        rows.append(QJsonObject{{QStringLiteral("set"), Shortest(point.set)},
+                                {QStringLiteral("module"), Shortest(point.module)},
+                                {QStringLiteral("meter"), Shortest(point.meter)}});
     Put("points", section, rows);
 }
 

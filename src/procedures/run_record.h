@@ -24,9 +24,9 @@ struct Session;
 class RunFigures {
 public:
     struct Point {
-        double set = 0;
-        double module = 0;
-        double meter = 0;
+        float set = 0;
+        float module = 0;
+        float meter = 0;
     };
 
     // The correlation factor of a channel's fit (named after its sheet).

@@ -82,7 +82,6 @@ history::HistoryPlace HistoryDatabase::Place(const std::string& station, const s
     if (backend_ == Backend::Postgres)
         place.database = settings_;
     place.station = station;
-    place.busyTimeoutMs = kTestBusyTimeoutMs;
     return place;
 }
 

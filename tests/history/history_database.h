@@ -50,6 +50,7 @@ private:
     std::unique_ptr<history::HistoryStore> locker_;
 };
 
+// How long the tests' own connections wait for a locked embedded file.
 inline constexpr int kTestBusyTimeoutMs = 100;
 
 }  // namespace benchcal::testing

@@ -169,7 +169,10 @@ TEST_P(HistoryStoreTest, TwoStationsWritingAtOnceKeepEveryEntry) {
 
 TEST_P(HistoryStoreTest, AnEntryTheStoppedDatabaseMissedIsSentOnceWhenItIsBack) {
     ScenarioBench b;
-    ResultsHistory history(db.Place("JIG #2 @ bench-a", station.Path()));
+    history::HistoryPlace place = db.Place("JIG #2 @ bench-a", station.Path());
+    // The locked embedded file is given up on soon.
+    place.busyTimeoutMs = kTestBusyTimeoutMs;
+    ResultsHistory history(place);
     ASSERT_EQ(history.Record(MadeUpEntry("US0", history.Station(), UtcNow())), "");
     // The database goes away five seconds into a ten-second run.
     bool stopped = false;
