@@ -42,17 +42,13 @@ bool OpenWithDesktop(const QString& path) { return QDesktopServices::openUrl(QUr
 ModuleHistoryPanel::ModuleHistoryPanel(history::ResultsHistory& history, QWidget* parent)
     : QGroupBox(QStringLiteral("History"), parent), history_(history), opener_(OpenWithDesktop) {
     setObjectName(QStringLiteral("fraHistory"));
+    // One column, so that it fits beside the positions on a small screen.
     auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
     cboPosition_ = new QComboBox(this);
     cboPosition_->setObjectName(QStringLiteral("cboHistoryPosition"));
     cboPosition_->setToolTip(QStringLiteral("The module whose results are shown"));
-    cmdOpenReport_ = new QPushButton(QStringLiteral("Open report"), this);
-    cmdOpenReport_->setObjectName(QStringLiteral("cmdOpenReport"));
-    cmdOpenReport_->setEnabled(false);
-    row->addWidget(cboPosition_, 1);
-    row->addWidget(cmdOpenReport_);
-    layout->addLayout(row);
+    cboPosition_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    layout->addWidget(cboPosition_);
     lstRuns_ = new QTreeWidget(this);
     lstRuns_->setObjectName(QStringLiteral("lstHistory"));
     lstRuns_->setRootIsDecorated(false);
@@ -65,7 +61,14 @@ ModuleHistoryPanel::ModuleHistoryPanel(history::ResultsHistory& history, QWidget
     lblNote_ = new QLabel(this);
     lblNote_->setObjectName(QStringLiteral("lblHistoryNote"));
     lblNote_->setWordWrap(true);
-    layout->addWidget(lblNote_);
+    cmdOpenReport_ = new QPushButton(QStringLiteral("Open report"), this);
+    cmdOpenReport_->setObjectName(QStringLiteral("cmdOpenReport"));
+    cmdOpenReport_->setToolTip(QStringLiteral("Open the chosen run's report"));
+    cmdOpenReport_->setEnabled(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblNote_, 1);
+    row->addWidget(cmdOpenReport_, 0, Qt::AlignTop);
+    layout->addLayout(row);
 
     connect(cboPosition_, &QComboBox::currentIndexChanged, this, [this] { Reload(); });
     connect(lstRuns_, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
