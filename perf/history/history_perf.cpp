@@ -71,7 +71,7 @@ RunRecord CalibrationEntry(const std::string& serial) {
     std::vector<float> table(256);
     for (int i = 0; i < 256; ++i)
         table[static_cast<std::size_t>(i)] = static_cast<float>(i * 39.2157 * 1.0031);
-    figures.Correlation("Inlet-P", 0.99993);
+    figures.Correlation("Inlet-P", 0.99993f);
     figures.Table("Inlet-P", table);
     std::vector<RunFigures::Point> points;
     for (const float set : {20.f, 100.f, 200.f, 300.f, 400.f, 500.f})

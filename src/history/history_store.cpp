@@ -229,9 +229,13 @@ void HistoryStore::Close() {
 
 bool HistoryStore::Failed(std::string& error, const std::string& why) {
     error = why;
-    // A shared database may have gone away: the next call connects anew.
-    if (dialect_ == Dialect::Postgres)
-        Close();
+    // A shared database may have gone away: when the connection no longer
+    // answers, the next call connects anew.
+    if (dialect_ == Dialect::Postgres && IsOpen()) {
+        QSqlQuery ping(Database());
+        if (!ping.exec(QStringLiteral("SELECT 1")))
+            Close();
+    }
     return false;
 }
 

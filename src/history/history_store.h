@@ -39,6 +39,7 @@ public:
     // Connects when not connected and brings the schema up to date.
     bool Open(std::string& error);
     void Close();
+    bool IsOpen() const { return Database().isOpen(); }
 
     // The run and its files in one transaction; the files it replaced now
     // point at their archive copies. A run recorded before is left as it is

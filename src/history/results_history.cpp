@@ -44,10 +44,13 @@ ResultsHistory::Delivery ResultsHistory::SendQueued() {
 
 std::string ResultsHistory::Record(const RunRecord& record) {
     std::string error;
+    // An earlier entry the database refuses does not hold this one back;
+    // a database that cannot be reached is not tried twice.
     const Delivery earlier = SendQueued();
-    if (earlier.left == 0 && store_->Insert(record, error))
+    const bool unreachable = earlier.left > 0 && !store_->IsOpen();
+    if (!unreachable && store_->Insert(record, error))
         return "";
-    if (earlier.left > 0)
+    if (unreachable)
         error = earlier.error;
     std::string queueError;
     if (outbox_.Add(record, queueError))

@@ -211,7 +211,7 @@ void RunFigures::Put(const char* group, const std::string& name, const QJsonValu
     figures_.insert(QLatin1String(group), members);
 }
 
-void RunFigures::Correlation(const std::string& channel, double cf) { Put("cf", channel, cf); }
+void RunFigures::Correlation(const std::string& channel, float cf) { Put("cf", channel, Shortest(cf)); }
 
 void RunFigures::Table(const std::string& channel, std::span<const float> values) {
     QJsonArray table;
@@ -314,7 +314,7 @@ Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request
     record.position = start.position;
     record.family = FamilyText(entry.family);
     record.kind = request.kind;
-    record.serial = request.serial;
+    record.serial = TrimBlanks(request.serial);
     record.instrumentSerial = s.CommOpen ? recorder.InstrumentSerial(request.gc) : "";
     record.operatorName = s.OperatorName;
     record.procedure = std::string(entry.command);

@@ -30,7 +30,7 @@ public:
     };
 
     // The correlation factor of a channel's fit (named after its sheet).
-    void Correlation(const std::string& channel, double cf);
+    void Correlation(const std::string& channel, float cf);
     // The calibration table uploaded to a channel, in the channel's unit.
     void Table(const std::string& channel, std::span<const float> values);
     // The polynomial fitted for a signal converter, lowest order first.
@@ -109,13 +109,13 @@ Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request
 
 // An oven performance evaluation, as the history keeps it.
 struct OvenPerformanceResult {
-    std::string serial;  // the GC's serial number
+    std::string serial = {};  // the GC's serial number
     bool passed = false;
-    std::string started;         // UTC, UtcNow() when the evaluation began
-    std::string reportPath;      // the saved report; "" when none was saved
-    std::string resultFilePath;  // the shared result file the record went to
+    std::string started = {};         // UTC, UtcNow() when the evaluation began
+    std::string reportPath = {};      // the saved report; "" when none was saved
+    std::string resultFilePath = {};  // the shared result file the record went to
     // The record's values by their names ("HeatingTime", "Pwl50", ...).
-    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::pair<std::string, double>> values = {};
 };
 // One entry at the "Oven" position. Like a procedure run, a failure to
 // record is a warning in the status and the debug log, nothing more.

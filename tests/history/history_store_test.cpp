@@ -210,6 +210,23 @@ TEST_P(HistoryStoreTest, AnEntryTheStoppedDatabaseMissedIsSentOnceWhenItIsBack) 
     EXPECT_EQ(db.Count(runs[0].runId), 1);
 }
 
+TEST_P(HistoryStoreTest, AnEntryTheDatabaseRefusesDoesNotHoldBackTheNext) {
+    ResultsHistory history(db.Place("JIG #2 @ bench-a", station.Path()));
+    // Two files in one role: the database can never take it.
+    RunRecord refused = MadeUpEntry("US8", history.Station(), UtcNow());
+    refused.files.resize(2);
+    refused.files[0].role = refused.files[1].role = "report";
+    history::Outbox queue(db.Place("", station.Path()).programFolder + history::kQueueFileName, kTestBusyTimeoutMs);
+    std::string error;
+    ASSERT_TRUE(queue.Add(refused, error)) << error;
+
+    const RunRecord next = MadeUpEntry("US8", history.Station(), UtcNow());
+    EXPECT_EQ(history.Record(next), "");
+    EXPECT_EQ(db.Count(next.runId), 1);
+    EXPECT_EQ(db.Count(refused.runId), 0) << "nothing of it is kept half";
+    EXPECT_EQ(history.Queued(), 1);
+}
+
 // The tables as the first version of the history made them.
 void MakeVersion1(QSqlDatabase db, Backend backend) {
     const QString json = backend == Backend::Postgres ? QStringLiteral("JSONB") : QStringLiteral("TEXT");
