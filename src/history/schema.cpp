@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <span>
+
 namespace benchcal::history {
 
 namespace {
@@ -46,6 +48,12 @@ constexpr const char* kVersion2[] = {
     "CREATE INDEX runs_by_serial ON runs (serial, started)",
     "CREATE INDEX runs_by_start ON runs (started)",
     "CREATE INDEX run_files_by_path ON run_files (path)",
+};
+
+struct Migration {
+    int version;
+    // Statements in order; "{json}" stands for the dialect's JSON type.
+    std::span<const char* const> statements;
 };
 
 constexpr Migration kMigrations[] = {
@@ -111,8 +119,6 @@ bool ApplyMissing(QSqlDatabase& db, Dialect dialect, std::string& error) {
 }
 
 }  // namespace
-
-std::span<const Migration> Migrations() { return kMigrations; }
 
 int CurrentSchemaVersion() { return kMigrations[std::size(kMigrations) - 1].version; }
 

@@ -4,7 +4,6 @@
 // version in schema_version; opening it applies the missing migrations in
 // one transaction, under a lock, so two stations starting at once do not
 // both migrate.
-#include <span>
 #include <string>
 
 class QSqlDatabase;
@@ -13,13 +12,6 @@ namespace benchcal::history {
 
 enum class Dialect { Sqlite, Postgres };
 
-struct Migration {
-    int version;
-    // Statements in order; "{json}" stands for the dialect's JSON type.
-    std::span<const char* const> statements;
-};
-
-std::span<const Migration> Migrations();
 // The version this program writes.
 int CurrentSchemaVersion();
 

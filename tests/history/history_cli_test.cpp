@@ -186,9 +186,14 @@ TEST_F(PostgresHistoryCli, ThePasswordIsNowhereTheProgramWritesOrPrints) {
     EXPECT_EQ(JsonHistory().size(), 1) << err.str();
     printed += out.str() + err.str();
 
-    // A wrong password is refused, and not repeated either.
+    // A wrong password is refused, and not repeated either: the run's entry
+    // waits on the station, with a warning in the status and the debug log.
     const std::string wrong = "not-" + password;
     setenv("PGPASSWORD", wrong.c_str(), 1);
+    ASSERT_EQ(Calibrate(0.05), 0) << err.str();
+    printed += out.str() + err.str();
+    EXPECT_NE(err.str().find("it is kept on this station"), std::string::npos) << err.str();
+    EXPECT_NE(folder.Read("Debug.$$$").find("it is kept on this station"), std::string::npos);
     EXPECT_EQ(Run({"history", kSerial}), 1);
     printed += out.str() + err.str();
     EXPECT_NE(err.str().find("cannot be read"), std::string::npos) << err.str();
@@ -199,7 +204,7 @@ TEST_F(PostgresHistoryCli, ThePasswordIsNowhereTheProgramWritesOrPrints) {
     std::filesystem::permissions(folder.File("pgpass"), std::filesystem::perms::owner_read |
                                                             std::filesystem::perms::owner_write);
     setenv("PGPASSFILE", folder.File("pgpass").c_str(), 1);
-    EXPECT_EQ(JsonHistory().size(), 1) << err.str();
+    EXPECT_EQ(JsonHistory().size(), 2) << "the waiting entry was sent: " << err.str();
     printed += out.str() + err.str();
     unsetenv("PGPASSFILE");
     std::filesystem::remove(folder.File("pgpass"));
