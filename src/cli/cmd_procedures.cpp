@@ -16,7 +16,9 @@
 #include "cli/modules_run.h"
 #include "cli/progress_lines.h"
 #include "core/numtext.h"
+#include "history/results_history.h"
 #include "procedures/catalogue.h"
+#include "procedures/run_record.h"
 #include "protocol/module_serial.h"
 
 namespace benchcal::cli {
@@ -132,13 +134,19 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
     s.EscPressed = false;
     ReportFile report(s);
     ctx.err << found.name << " " << EscapedText(serial) << "\n";
+    std::string notice;
+    history::ResultsHistory results(history::HistoryPlaceOf(s, &notice));
+    if (!notice.empty())
+        ctx.err << notice << "\n";
     const double started = s.clock.SecondsOfDay();
     Outcome outcome;
     {
         ProgressLines progress(s, ctx.err);
         (task == ModuleTask::Validate ? s.ValidationBusy : s.CalibrationBusy) = true;
-        outcome = entry->run({s, *ctx.Gc(), ports, modules.book, report, IndexOf(position), found.kind, serial,
-                              started});
+        outcome = RunRecorded(*entry,
+                              {.session = s, .gc = *ctx.Gc(), .ports = ports, .book = modules.book, .report = report,
+                               .index = IndexOf(position), .kind = found.kind, .serial = serial, .startTime = started},
+                              {PositionName(position), &results});
         s.CalibrationBusy = s.ValidationBusy = false;
         progress.Flush();
     }

@@ -63,11 +63,18 @@ bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
     run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
     run.book.ReadTab(fit.sheet);
     const float cf = run.book.ReadCorrelationFactor(fit.sheet);
+    const std::string channel = workbook::GasSheetFor(fit.sheet)->name;
+    if (run.figures)
+        run.figures->Correlation(channel, cf);
     if (!CorrelationAcceptable(cf)) {
         run.session.StatusText = PositionText(run.side) + fit.cfText + Str(cf) + fit.cfTail;
         return false;
     }
-    return table.UploadCalibration();
+    if (!table.UploadCalibration())
+        return false;
+    if (run.figures)
+        run.figures->Table(channel, run.book.CalibrationTable);
+    return true;
 }
 
 // The wait of one point or start of a calibration on the module's channel.

@@ -9,6 +9,7 @@
 #include "inlets/GCInjGlb.h"
 #include "procedures/procedure_run.h"
 #include "procedures/report_sink.h"
+#include "procedures/run_record.h"
 #include "workbook/inlet_report.h"
 
 namespace benchcal {
@@ -56,6 +57,7 @@ struct InletRun : ProcedureRun {
     ReportSink& report;
     const InletProfile& profile;
     bool validationOnly = false;
+    RunFigures* figures = nullptr;  // the key figures, when the run is recorded
 };
 
 }  // namespace benchcal
