@@ -13,9 +13,7 @@ namespace {
 
 struct KindDefaults {
     int kind;
-    const char* channels;
-    const char* signal;
-    const char* rest;
+    std::map<std::string, std::string> module;
 };
 
 // Errors of every sort the procedures correct or check, per kind.
@@ -23,28 +21,33 @@ const std::map<std::string, KindDefaults>& Defaults() {
     static const std::map<std::string, KindDefaults> defaults{
         {"FID",
          {detector_kind::kFid,
-          R"({"hydrogen": {"gain": 1.06, "offset": 0.15, "curvature": 0.008, "noise": 0.02},
-              "air": {"gain": 0.94, "offset": 1.0, "curvature": -0.01, "noise": 0.08},
-              "makeup": {"gain": 1.05, "offset": 0.3, "noise": 0.02}})",
-          R"({"offset": 14000, "slope": 0.009, "quadratic": -1800, "cubic": 120, "leak": 0.05, "noise": 40})",
-          R"("leaks": {"hydrogen": 0.05, "air": 0.1, "makeup": 0.03}, "heater": {"offset": 1.3, "gain": 0.003},
-             "manifold": {"temperature": 31.0})"}},
+          {{"channels", R"({"hydrogen": {"gain": 1.06, "offset": 0.15, "curvature": 0.008, "noise": 0.02},
+                            "air": {"gain": 0.94, "offset": 1.0, "curvature": -0.01, "noise": 0.08},
+                            "makeup": {"gain": 1.05, "offset": 0.3, "noise": 0.02}})"},
+           {"signal",
+            R"({"offset": 14000, "slope": 0.009, "quadratic": -1800, "cubic": 120, "leak": 0.05, "noise": 40})"},
+           {"leaks", R"({"hydrogen": 0.05, "air": 0.1, "makeup": 0.03})"},
+           {"heater", R"({"offset": 1.3, "gain": 0.003})"},
+           {"manifold", R"({"temperature": 31.0})"}}}},
         {"NPD",
          {detector_kind::kNpd,
-          R"({"hydrogen": {"gain": 1.04, "offset": 0.05, "curvature": 0.01, "noise": 0.005},
-              "air": {"gain": 1.03, "offset": -0.8, "noise": 0.08},
-              "makeup": {"gain": 0.97, "offset": 0.1, "noise": 0.02}})",
-          R"({"offset": -9000, "slope": -0.015, "quadratic": 1500, "cubic": -90, "leak": 0.08, "noise": 50})",
-          R"("leaks": {"hydrogen": 0.01, "air": 0.1, "makeup": 0.02}, "heater": {"offset": 0.7, "gain": -0.002},
-             "manifold": {"temperature": 29.5})"}},
+          {{"channels", R"({"hydrogen": {"gain": 1.04, "offset": 0.05, "curvature": 0.01, "noise": 0.005},
+                            "air": {"gain": 1.03, "offset": -0.8, "noise": 0.08},
+                            "makeup": {"gain": 0.97, "offset": 0.1, "noise": 0.02}})"},
+           {"signal",
+            R"({"offset": -9000, "slope": -0.015, "quadratic": 1500, "cubic": -90, "leak": 0.08, "noise": 50})"},
+           {"leaks", R"({"hydrogen": 0.01, "air": 0.1, "makeup": 0.02})"},
+           {"heater", R"({"offset": 0.7, "gain": -0.002})"},
+           {"manifold", R"({"temperature": 29.5})"}}}},
         {"GDI",
          {detector_kind::kGdi,
-          R"({"gas1": {"gain": 1.02, "offset": 0.1, "noise": 0.02},
-              "gas2": {"gain": 0.98, "offset": -0.1, "noise": 0.02},
-              "gas3": {"gain": 1.03, "offset": 0.05, "noise": 0.02}})",
-          R"({"gain": 1.004, "zero": 1.5, "scale": 0.9965, "offset": -1.2, "noise": 0.3})",
-          R"("leaks": {"gas1": 0.02, "gas2": 0.03, "gas3": 0.02}, "heater": {"offset": 0.5},
-             "manifold": {"temperature": 30.0})"}},
+          {{"channels", R"({"gas1": {"gain": 1.02, "offset": 0.1, "noise": 0.02},
+                            "gas2": {"gain": 0.98, "offset": -0.1, "noise": 0.02},
+                            "gas3": {"gain": 1.03, "offset": 0.05, "noise": 0.02}})"},
+           {"signal", R"({"gain": 1.004, "zero": 1.5, "scale": 0.9965, "offset": -1.2, "noise": 0.3})"},
+           {"leaks", R"({"gas1": 0.02, "gas2": 0.03, "gas3": 0.02})"},
+           {"heater", R"({"offset": 0.5})"},
+           {"manifold", R"({"temperature": 30.0})"}}}},
     };
     return defaults;
 }
@@ -62,13 +65,14 @@ DetectorSetup DetectorOf(std::string kind, std::string serial, std::string posit
 }
 
 std::string DetectorBenchJson(const DetectorSetup& s) {
-    const KindDefaults& d = DefaultsOf(s.kind);
-    const auto more = [](const std::string& keys) { return keys.empty() ? std::string() : ", " + keys; };
+    std::map<std::string, std::string> keys = DefaultsOf(s.kind).module;
+    for (const auto& [key, json] : s.module) keys[key] = json;
+    std::string module;
+    for (const auto& [key, json] : keys) module += R"(, ")" + key + R"(": )" + json;
+    const auto more = [](const std::string& extra) { return extra.empty() ? std::string() : ", " + extra; };
     return R"({"name": "detector procedure bench", "seed": 47,
       "modules": [{"position": ")" + s.position + R"(", "kind": ")" + s.kind + R"(", "serial": ")" + s.serial +
-           R"(", "channels": )" + (s.channels.empty() ? d.channels : s.channels) + R"(, "signal": )" +
-           (s.signal.empty() ? d.signal : s.signal) + ", " + d.rest + more(s.module) + "}], " +
-           BenchInstruments(R"("noise": 0.01)", R"("noise": 0.01)" + more(s.flowMeter), s.source) +
+           R"(")" + module + "}], " + BenchInstruments(R"("noise": 0.01)", R"("noise": 0.01)" + more(s.flowMeter), s.source) +
            (s.faults.empty() ? "" : R"(, "faults": )" + s.faults) + "}";
 }
 

@@ -3,6 +3,7 @@
 // the jig with errors the calibrations correct, the jig's serial
 // instruments on the virtual clock, the gas set-point workbook and a
 // report saved as a file.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,11 +19,9 @@ struct DetectorSetup {
     std::string kind = "FID";  // FID, NPD, GDI
     std::string position = "front detector";
     std::string serial = "US1232030003";
-    // Replace the kind's default "channels" or "signal" entries (JSON
-    // objects), or add keys to the module entry.
-    std::string channels;
-    std::string signal;
-    std::string module;
+    // Module entry keys ("channels", "signal", "heater", "leaks",
+    // "manifold") whose JSON replaces the kind's default.
+    std::map<std::string, std::string> module;
     // Extra keys of the flow meter and source entries; the "faults" object.
     std::string flowMeter;
     std::string source;
