@@ -4,7 +4,6 @@
 #include <array>
 
 #include "detectors/detector_profile.h"
-#include "detectors/detector_run.h"
 #include "workbook/gas_tables.h"
 
 namespace benchcal {
@@ -284,7 +283,5 @@ const DetectorProfile* DetectorProfileOf(int kind) {
         if (profile.kind == kind) return &profile;
     return nullptr;
 }
-
-std::string DetectorSideText(int side) { return side == 0 ? "Front Det" : "Back Det"; }
 
 }  // namespace benchcal
