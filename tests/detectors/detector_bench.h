@@ -26,6 +26,9 @@ struct DetectorSetup {
     std::string flowMeter;
     std::string source;
     std::string faults;
+    // Without the jig the module has the unit's own gas lines and no bench
+    // instrument reaches it.
+    bool jig = true;
 };
 
 DetectorSetup DetectorOf(std::string kind, std::string serial, std::string position = "front detector");
