@@ -37,14 +37,13 @@ bool HasSignalConverter(const DetectorProfile& profile) {
 }
 
 // The kind's writes before the tasks; the FID's PID parameters are those
-// of the parameter file, and only in a factory installation.
+// of the parameter file.
 Writes PreparationWrites(const DetectorRun& run) {
     const Session& s = run.session;
-    Writes writes;
+    Writes writes = run.profile.preparation;
+    if (!s.FactoryMode) return writes;
     const FidPropParams pid = ReadFidPropParams(s);
-    for (ModuleWrite write : run.profile.preparation) {
-        const bool fromFile = write.value == kPidFromFileH2 || write.value == kPidFromFileN2;
-        if (fromFile && !s.FactoryMode) continue;
+    for (ModuleWrite write : run.profile.factoryPreparation) {
         if (write.value == kPidFromFileH2) write.value = pid.h2;
         if (write.value == kPidFromFileN2) write.value = pid.n2;
         writes.push_back(write);

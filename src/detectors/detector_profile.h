@@ -120,9 +120,11 @@ struct DetectorProfile {
     LeakCheckProfile leak;
     PromptText sealing;      // before the gas tasks
     PromptText signalInput;  // before the A/D fitting
-    // Written before the tasks (kFromPidFile: the FID's PID parameter file,
-    // in factory mode only), and again after the gas calibrations.
+    // Written before the tasks: always, and in a factory installation only
+    // (kPidFromFile values: from the FID's PID parameter file); after the
+    // gas calibrations.
     Writes preparation;
+    Writes factoryPreparation;
     Writes afterGasCalibration;
     bool retakeStartTime;  // the calibration starts its clock again
     int calibrationFileSheet;

@@ -212,7 +212,7 @@ DetectorProfile Fid() {
     p.sealing = Sealing("FID calibration", "Please make sure the FID is fully sealed.",
                         "Also make sure the top cap is connected to");
     p.signalInput = SignalInput("FID calibration", "Please make sure the FID signal input");
-    p.preparation = {{ChannelOp::WritePidProportional, C::Gas1, kPidFromFileH2},
+    p.factoryPreparation = {{ChannelOp::WritePidProportional, C::Gas1, kPidFromFileH2},
                      {ChannelOp::WritePidProportional, C::Gas2, 200'000},
                      {ChannelOp::WritePidProportional, C::Gas3, kPidFromFileN2}};
     p.retakeStartTime = false;
