@@ -61,8 +61,9 @@ inline void PrepareFolder(const QTemporaryDir& home, const Bench& bench) {
     WriteFile(home.filePath("InjdetJigConfig.cfg"),
               "127.0.0.1\r\n2551\r\n 5\r\n1\r\nPerf\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
     WriteFile(home.filePath("SerialPorts.cfg"),
-              ("COM5=" + bench.devices.at("relay box") + "\r\nCOM6=" + bench.devices.at("current source") + "\r\nCOM7=" +
-               bench.devices.at("pressure meter") + "\r\nCOM8=" + bench.devices.at("flow meter") + "\r\n")
+              ("COM5=" + bench.devices.at("relay box") + "\r\nCOM6=" + bench.devices.at("current source") +
+               "\r\nCOM7=" + bench.devices.at("pressure meter") + "\r\nCOM8=" + bench.devices.at("flow meter") +
+               "\r\n")
                   .toUtf8());
 }
 
@@ -96,9 +97,11 @@ inline RunResult RunCli(const QString& cliPath, const QString& folder, const Ben
 
 inline void Print(const char* what, const RunResult& r, double scale) {
     const double expected = r.simulated / scale;
-    std::printf("%-10s exit %d  simulated %8.1f s  real %7.2f s (simulated/%g = %.2f s, %+.2f %%)  cpu %.2f s (%.2f %% of real)\n",
-                what, r.exitCode, r.simulated, r.real, scale, expected,
-                expected > 0 ? (r.real - expected) / expected * 100 : 0.0, r.cpu, r.real > 0 ? r.cpu / r.real * 100 : 0.0);
+    const double off = expected > 0 ? (r.real - expected) / expected * 100 : 0.0;
+    const double cpuShare = r.real > 0 ? r.cpu / r.real * 100 : 0.0;
+    std::printf("%-10s exit %d  simulated %8.1f s  real %7.2f s (simulated/%g = %.2f s, %+.2f %%)  "
+                "cpu %.2f s (%.2f %% of real)\n",
+                what, r.exitCode, r.simulated, r.real, scale, expected, off, r.cpu, cpuShare);
 }
 
 // Calibrate then validate the module at the position; prints both and the

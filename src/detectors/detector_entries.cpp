@@ -99,7 +99,8 @@ void CalibrateDetector(DetectorRun& run) {
         .Add(Ticked(s, kLeakCheck), "Valves leak check", [&] { return CheckValvesLeak(run); })
         .Add(anyGas, "Flow meter zero check", [&] { return CheckFlowZero(s, run.ports); });
     for (const GasChannelProfile& gas : run.profile.gases)
-        plan.Add(Ticked(s, gas.slot), BoxCaption(run, gas.slot), [&run, &gas] { return CalibrateGasChannel(run, gas); });
+        plan.Add(Ticked(s, gas.slot), BoxCaption(run, gas.slot),
+                 [&run, &gas] { return CalibrateGasChannel(run, gas); });
     // The file is written as soon as the tables are in the module: a later
     // task that fails must not lose the record of what was uploaded.
     plan.Add(anyGas, "Calibration table file",

@@ -73,7 +73,8 @@ bool AskTemperature(ProcedureRun& run, double& value) {
 bool AskExternal(ProcedureRun& run, double target, double& value) {
     const ValueReply reply = run.session.op.EnterValue(
         TemperatureRequest(PlainNumber(target), "Actual Temperature Read",
-                           "Please enter the temperature you measure with external T meter.", target - 10, target + 10));
+                           "Please enter the temperature you measure with external T meter.", target - 10,
+                           target + 10));
     if (!reply.accepted) {
         run.session.StatusText = "Cancelled by the user";
         return false;

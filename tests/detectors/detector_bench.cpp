@@ -73,7 +73,8 @@ std::string DetectorBenchJson(const DetectorSetup& s) {
     return R"({"name": "detector procedure bench", "seed": 47,
       "modules": [{"position": ")" + s.position + R"(", "kind": ")" + s.kind + R"(", "serial": ")" + s.serial +
            R"(")" + module + "}]" +
-           (s.jig ? ", " + BenchInstruments(R"("noise": 0.01)", R"("noise": 0.01)" + more(s.flowMeter), s.source) : "") +
+           (s.jig ? ", " + BenchInstruments(R"("noise": 0.01)", R"("noise": 0.01)" + more(s.flowMeter), s.source)
+                  : "") +
            (s.faults.empty() ? "" : R"(, "faults": )" + s.faults) + "}";
 }
 
