@@ -31,9 +31,9 @@ int RunOffset(Context& ctx, const Args& args);
 
 constexpr CliCommand kCommands[] = {
     {"calibrate", "POSITION [--tasks NAME,...]",
-     "calibrate the module at POSITION (front-inlet, back-inlet, ...): the chosen tasks (an inlet's are "
-     "temperature, leak, ch1, ch2, ch3, ch4, report; all the kind offers when none are given), in the "
-     "program's order",
+     "calibrate the module at POSITION (front-inlet, back-detector, ...): the chosen tasks (an inlet's are "
+     "temperature, leak, ch1, ch2, ch3, ch4, report; a detector's temperature, leak, ch1, ch2, ch3, ad, report; "
+     "all the kind offers when none are given), in the program's order",
      RunCalibrate},
     {"validate", "POSITION", "validate the module at POSITION: temperature control, leak check, linearity and report",
      RunValidate},
@@ -83,7 +83,7 @@ std::optional<Invocation> ParseInvocation(Context& ctx, const CliCommand& self, 
     }
     const auto position = rest.size() == 1 ? PositionFromKey(rest[0]) : std::nullopt;
     if (!position) {
-        status = UsageError(ctx, self, "needs one position, e.g. front-inlet or back-inlet");
+        status = UsageError(ctx, self, "needs one position, e.g. front-inlet or back-detector");
         return std::nullopt;
     }
     return Invocation{*position, tasks};
@@ -125,7 +125,9 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
     }
 
     MeterPorts ports(ctx.SerialPorts());
-    const MeterPortSet wanted = OnlyPort(kRelayBoxPort) | OnlyPort(kPclPort) | OnlyPort(kFlowMeterPort);
+    // A detector's signal converter is fed from the current source.
+    const MeterPortSet wanted = OnlyPort(kRelayBoxPort) | OnlyPort(kPclPort) | OnlyPort(kFlowMeterPort) |
+                                (FamilyOf(position) == ModuleFamily::Detector ? OnlyPort(kSourcePort) : 0u);
     if (s.UseFactoryMeters && !OpenMeterPorts(s, ports, wanted))
         return kExitUsage;
 

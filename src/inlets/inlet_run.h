@@ -10,15 +10,10 @@
 #include "procedures/procedure_run.h"
 #include "procedures/report_sink.h"
 #include "procedures/run_record.h"
+#include "procedures/steps.h"
 #include "workbook/inlet_report.h"
 
 namespace benchcal {
-
-// A message box: its title and lines (joined by carriage returns).
-struct PromptText {
-    const char* title;
-    std::vector<const char*> lines;
-};
 
 // What tells one inlet kind from another in the procedures.
 struct InletProfile {
