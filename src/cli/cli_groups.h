@@ -13,6 +13,7 @@
     GROUP(Table) \
     GROUP(Procedures) \
     GROUP(Detector) \
+    GROUP(History) \
     GROUP(Modules) \
     GROUP(Oven)
 

@@ -1,4 +1,5 @@
 // The families whose procedures this build has: one line a family.
+#include "detectors/detector_catalogue.h"
 #include "inlets/inlet_catalogue.h"
 #include "procedures/catalogue.h"
 
@@ -9,7 +10,7 @@ namespace benchcal {
 std::span<const CatalogueEntry> ProcedureCatalogue() {
     static const std::vector<CatalogueEntry> entries = [] {
         std::vector<CatalogueEntry> all;
-        for (const auto family : {InletProcedures()})
+        for (const auto family : {InletProcedures(), DetectorProcedures()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

@@ -1,6 +1,7 @@
 #include "ui/frmReport.h"
 #include "ui/access_keys.h"
 
+#include "detectors/detector_report_request.h"
 #include "inlets/inlet_report_request.h"
 #include "ui/frmReportOven.h"
 #include "ui/frmReportOvenPerformance.h"
@@ -25,6 +26,13 @@ const ReportKind kReportPTV{"frmReportPTV", "PTV Test Report", "PTV test report"
 const ReportKind kReportGSV{"frmReportGSV", "GSV Test Report", "Gas Sampling Valve test report", "report_gsv.wbt"};
 const ReportKind kReportHeConserv{"frmReportHeConserv", "He saver Test Report", "HeConserv test report",
                                   "report_heconserv.wbt"};
+const ReportKind kReportFID{"frmReportFID", "FID Test Report", "FID test report", "report_fid.wbt"};
+const ReportKind kReportNPD{"frmReportNPD", "NPD Test Report", "NPD test report", "report_npd.wbt"};
+const ReportKind kReportGDI{"frmReportGDI", "GDI Test Report", "GDI test report", "report_gdi.wbt"};
+const ReportKind kReportECD{"frmReportECD", "ECD Test Report", "ECD test report", "report_ecd.wbt"};
+const ReportKind kReportTCD{"frmReportTCD", "TCD Test Report", "TCD test report", "report_tcd.wbt"};
+const ReportKind kReportFPD{"frmReportFPD", "FPD Test Report", "FPD test report", "report_fpd.wbt"};
+const ReportKind kReportPDD{"frmReportPDD", "PDD Test Report", "PDD test report", "report_pdd.wbt"};
 
 namespace {
 
@@ -130,6 +138,16 @@ int frmReport::SetInjReportTableValues(workbook::InletReportRecord& record, bool
     return Fill(InletReportRequest(session_, *inletKind, record, validationOnly));
 }
 
+int frmReport::SetDetReportTableValues(workbook::DetectorReportRecord& record, bool validationOnly)
+{
+    const std::optional<int> detectorKind = DetectorKindOfReportWindow(kind_.objectName);
+    if (!detectorKind) {
+        ShowError(ReportNotWrittenText(record.SerialNumber) + "\n" + loadError_.toStdString());
+        return -1;
+    }
+    return Fill(DetectorReportRequest(session_, *detectorKind, record, validationOnly));
+}
+
 int frmReport::Fill(const ReportRequest& request)
 {
     if (book_.sheetCount() == 0) {
@@ -144,8 +162,9 @@ int frmReport::Fill(const ReportRequest& request)
 
 const ReportKind* ReportKindNamed(const std::string& objectName)
 {
-    for (const ReportKind* kind :
-         {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv, &kReportOven, &kReportOvenPerformance})
+    for (const ReportKind* kind : {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv, &kReportFID, &kReportNPD,
+                                   &kReportGDI, &kReportECD, &kReportTCD, &kReportFPD, &kReportPDD, &kReportOven,
+                                   &kReportOvenPerformance})
         if (objectName == kind->objectName)
             return kind;
     return nullptr;

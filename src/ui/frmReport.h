@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "procedures/report_sink.h"
 #include "ui/sheet_printing.h"
+#include "workbook/detector_report.h"
 #include "workbook/inlet_report.h"
 #include "workbook/workbook.h"
 
@@ -36,6 +37,13 @@ extern const ReportKind kReportSSL;
 extern const ReportKind kReportPTV;
 extern const ReportKind kReportGSV;
 extern const ReportKind kReportHeConserv;
+extern const ReportKind kReportFID;
+extern const ReportKind kReportNPD;
+extern const ReportKind kReportGDI;
+extern const ReportKind kReportECD;
+extern const ReportKind kReportTCD;
+extern const ReportKind kReportFPD;
+extern const ReportKind kReportPDD;
 // The report window of an inlet kind code (1 SSL, 4 PTV, 101 He saver,
 // 102 GSV); nullptr for other codes.
 const ReportKind* InletReportKindFor(int inletKind);
@@ -64,6 +72,8 @@ public:
     // be written (the operator was told; the window keeps the content for
     // "Save as...").
     int SetInjReportTableValues(workbook::InletReportRecord& record, bool validationOnly);
+    // The same for a detector report.
+    int SetDetReportTableValues(workbook::DetectorReportRecord& record, bool validationOnly);
     // Fills the report as the request says and saves it; 0 or -1 as above.
     int Fill(const ReportRequest& request);
 

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/program_folder.h"
 #include "core/session.h"
+#include "history/results_history.h"
 #include "inlets/gas_table_source.h"
 #include "modules/modules_available.h"
 #include "oven/calibration.h"
@@ -102,13 +103,21 @@ int main(int argc, char** argv) {
     AddInletDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
     AddDetectorWindows(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
     ReportWindowSink reports(session);
-    AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports);
+    // Every run of a catalogue procedure leaves its entry in the station's
+    // results history.
+    std::string historyNotice;
+    history::ResultsHistory results(history::HistoryPlaceOf(session, &historyNotice));
+    if (!historyNotice.empty())
+        session.StatusLog.push_back({clock.SecondsOfDay(), historyNotice});
+    AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports,
+                           &results);
     procedures.SetOvenOffset([&] {
         OvenRun run{session, *control.Gc(), control.Ports(), reports};
         AdjustOvenTemperatureOffset(run);
     });
     windows.modules = [&](QWidget* parent) {
         frmModulesAvailable window(session, *control.Gc(), procedures, defaultTables, parent);
+        window.SetHistory(results);
         window.exec();
     };
     windows.ovenCalibration = [&](QWidget* parent) {

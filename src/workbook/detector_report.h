@@ -4,6 +4,7 @@
 // for the report of its run. A run starts from a fresh record, so nothing
 // of an earlier run (another detector, another kind) reaches its report.
 #include "workbook/linearity_section.h"
+#include "workbook/workbook.h"
 
 #include <array>
 #include <string>
@@ -36,5 +37,23 @@ struct DetectorReportRecord {
     bool AdValid = false;
     bool ReportMade = false;
 };
+
+enum class DetectorReportKind { Fid, Npd, Gdi, Ecd, Tcd, Fpd, Pdd };
+
+struct DetectorReportOptions {
+    bool validationOnly = false;  // started from "Validate..."
+    std::string programVersion = "1.00.76";
+    // The converter's parameters as the report shows them under its signal
+    // points (its polynomial, or the GDI's offset and scale).
+    std::string adParametersText;
+};
+
+// Template file of each report.
+QString DetectorReportTemplate(DetectorReportKind kind);
+
+// Fills the first sheet of a report loaded from its template. Returns true
+// when every check passed.
+bool FillDetectorReport(Workbook& book, DetectorReportKind kind, const DetectorReportRecord& record,
+                        const DetectorReportOptions& options);
 
 }  // namespace benchcal::workbook

@@ -36,48 +36,71 @@ const KindInfo& info(InletReportKind kind)
     return kKinds[0];
 }
 
-// One section of the data rows: where it starts, how far unused rows are
-// cleared and the error allowed at a set-point.
-struct SectionLayout {
-    const InletReportRecord::Section InletReportRecord::*section;
-    int rowBeforeFirst;
-    int clearedUpTo;
-    std::function<double(double set)> limit;
-};
-
-const SectionLayout kPressure{&InletReportRecord::Pressure, 12, 5, [](double) { return 2.0; }};
-const SectionLayout kSplit{&InletReportRecord::Split, 22, 7, [](double set) { return set >= 100 ? 15.0 : 4.0; }};
-const SectionLayout kPurge{&InletReportRecord::Purge, 33, 5, [](double set) { return set >= 5 ? 1.5 : 1.0; }};
+const PointTable kPressure{12, 5, [](double) { return 2.0; }};
+const PointTable kSplit{22, 7, [](double set) { return set >= 100 ? 15.0 : 4.0; }};
+const PointTable kPurge{33, 5, [](double set) { return set >= 5 ? 1.5 : 1.0; }};
 
 constexpr int kRowsPerSection = 7;
 
-// The record's single-precision readings as the decimal numbers they stand
-// for (102.1, not 102.09999847), so that the report's cells and the
-// differences computed from them carry no binary noise.
+// The record's texts are the program's single-byte texts.
+QString text(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
 double decimal(float v)
 {
     char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 7);
     double out = v;
     if (ec == std::errc())
         std::from_chars(text, end, out);
     return out;
 }
 
-struct Marks {
-    CellFormat absolute;  // E and I
-    CellFormat relative;  // F and J
-};
-
-// Writes the rows of one section; false when a point failed.
-bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLayout& layout, const Marks& marks)
+QString InletReportTemplate(InletReportKind kind)
 {
-    const InletReportRecord::Section& s = record.*layout.section;
+    return QString::fromLatin1(info(kind).templateName);
+}
+
+CellFormat FailedFormat(const CellFormat& reference)
+{
+    CellFormat f = reference;
+    f.fontColor = kRed;
+    f.bold = true;
+    return f;
+}
+
+QString TotalTimeText(float startTime, float endTime)
+{
+    double seconds = std::floor(static_cast<double>(endTime) - startTime);
+    if (seconds < 0)
+        seconds += 86400.0;
+    return formatNumber(seconds / 60.0, QStringLiteral("####.##")) + QStringLiteral(" min.");
+}
+
+FailedMarks FailedMarksOf(const Sheet& sheet)
+{
+    return {FailedFormat(sheet.format(13, E)), FailedFormat(sheet.format(13, F))};
+}
+
+void FillReportHeader(Sheet& sheet, const std::string& date, const std::string& operatorName,
+                      const std::string& serial)
+{
+    sheet.setText(7, C, text(date));
+    sheet.setText(8, C, text(operatorName));
+    sheet.setText(9, C, text(serial));
+}
+
+bool FillPointTable(Sheet& sheet, const LinearitySection& s, const PointTable& table, const FailedMarks& marks)
+{
     bool passed = true;
     for (int i = 1; i <= kRowsPerSection; ++i) {
-        const int row = layout.rowBeforeFirst + i;
+        const int row = table.rowBeforeFirst + i;
         if (i > s.Points) {
-            if (i <= layout.clearedUpTo) {
+            if (i <= table.clearedUpTo) {
                 for (int col : {B, D, H, E, F, I, J})
                     sheet.clear(row, col);
             }
@@ -101,7 +124,7 @@ bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLay
             sheet.clear(row, F);
             sheet.clear(row, J);
         }
-        const double limit = layout.limit(set);
+        const double limit = table.limit(set);
         if (std::fabs(moduleError) > limit) {
             sheet.setFormat(row, E, marks.absolute);
             sheet.setFormat(row, F, marks.relative);
@@ -116,33 +139,18 @@ bool fillSection(Sheet& sheet, const InletReportRecord& record, const SectionLay
     return passed;
 }
 
-// The record's texts are the program's single-byte texts.
-QString text(const std::string& s)
+void FillReportFooter(Sheet& sheet, int row, bool passed, const FailedMarks& marks, const std::string& version,
+                      float startTime, float endTime)
 {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
-QString InletReportTemplate(InletReportKind kind)
-{
-    return QString::fromLatin1(info(kind).templateName);
-}
-
-CellFormat FailedFormat(const CellFormat& reference)
-{
-    CellFormat f = reference;
-    f.fontColor = kRed;
-    f.bold = true;
-    return f;
-}
-
-QString TotalTimeText(float startTime, float endTime)
-{
-    double seconds = std::floor(static_cast<double>(endTime) - startTime);
-    if (seconds < 0)
-        seconds += 86400.0;
-    return formatNumber(seconds / 60.0, QStringLiteral("####.##")) + QStringLiteral(" min.");
+    sheet.setText(row, J, text(version));
+    if (passed) {
+        sheet.setText(row, C, QStringLiteral("--- Passed ---"));
+    } else {
+        sheet.setText(row, C, QStringLiteral("-- Failed --"));
+        sheet.setFormat(row, C, marks.absolute);
+    }
+    sheet.setText(row, F, QStringLiteral("Tot. time:"));
+    sheet.setText(row, G, TotalTimeText(startTime, endTime));
 }
 
 bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportRecord& record,
@@ -153,15 +161,13 @@ bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportReco
     Sheet& sheet = book.current();
     if (options.validationOnly)
         sheet.setText(5, C, QString::fromLatin1(k.validationOnlyText));
-    const Marks marks{FailedFormat(sheet.format(13, E)), FailedFormat(sheet.format(13, F))};
-    sheet.setText(7, C, text(record.Date));
-    sheet.setText(8, C, text(record.Operator));
-    sheet.setText(9, C, text(record.SerialNumber));
+    const FailedMarks marks = FailedMarksOf(sheet);
+    FillReportHeader(sheet, record.Date, record.Operator, record.SerialNumber);
 
-    bool passed = fillSection(sheet, record, kPressure, marks);
-    passed = fillSection(sheet, record, kSplit, marks) && passed;
+    bool passed = FillPointTable(sheet, record.Pressure, kPressure, marks);
+    passed = FillPointTable(sheet, record.Split, kSplit, marks) && passed;
     if (k.hasPurge)
-        passed = fillSection(sheet, record, kPurge, marks) && passed;
+        passed = FillPointTable(sheet, record.Purge, kPurge, marks) && passed;
 
     if (kind == InletReportKind::Ptv && !record.TemperatureCalibrationText.empty())
         sheet.setText(40, C, text(record.TemperatureCalibrationText));
@@ -176,16 +182,7 @@ bool FillInletReport(Workbook& book, InletReportKind kind, const InletReportReco
                                  + formatNumber(record.RestrictorHigh, pattern) + QStringLiteral(" kPa - Passed"));
     }
 
-    const int footer = k.footerRow;
-    sheet.setText(footer, J, text(options.programVersion));
-    if (passed) {
-        sheet.setText(footer, C, QStringLiteral("--- Passed ---"));
-    } else {
-        sheet.setText(footer, C, QStringLiteral("-- Failed --"));
-        sheet.setFormat(footer, C, marks.absolute);
-    }
-    sheet.setText(footer, F, QStringLiteral("Tot. time:"));
-    sheet.setText(footer, G, TotalTimeText(record.StartTime, record.EndTime));
+    FillReportFooter(sheet, k.footerRow, passed, marks, options.programVersion, record.StartTime, record.EndTime);
     return passed;
 }
 

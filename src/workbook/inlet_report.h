@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace benchcal::workbook {
@@ -50,5 +51,42 @@ QString TotalTimeText(float startTime, float endTime);
 
 // The failed-cell format: the reference cell's format in red bold.
 CellFormat FailedFormat(const CellFormat& reference);
+
+// The pieces every module report is filled with, whatever the family.
+
+// A record's single-precision reading as the decimal number it stands for,
+// to seven significant digits (102.1, not 102.09999847), so that the
+// report's cells and the differences computed from them carry no binary
+// noise.
+double decimal(float v);
+
+// The failed-cell formats of a report sheet, from E13 (absolute errors) and
+// F13 (relative errors).
+struct FailedMarks {
+    CellFormat absolute;
+    CellFormat relative;
+};
+FailedMarks FailedMarksOf(const Sheet& sheet);
+
+// C7 date, C8 operator, C9 serial number (the program's single-byte texts).
+void FillReportHeader(Sheet& sheet, const std::string& date, const std::string& operatorName,
+                      const std::string& serial);
+
+// Where a table of seven points stands: its rows follow rowBeforeFirst, the
+// unused rows up to clearedUpTo are cleared, and a point fails when the
+// module's or the meter's error exceeds the limit at its set-point.
+struct PointTable {
+    int rowBeforeFirst;
+    int clearedUpTo;
+    std::function<double(double set)> limit;
+};
+// B set-point, D module, H meter, E/F and I/J the errors (absolute, of full
+// scale), failed errors marked; false when a point failed.
+bool FillPointTable(Sheet& sheet, const LinearitySection& section, const PointTable& table, const FailedMarks& marks);
+
+// The result row: J the version, C "--- Passed ---" or a marked
+// "-- Failed --", F "Tot. time:", G the minutes.
+void FillReportFooter(Sheet& sheet, int row, bool passed, const FailedMarks& marks, const std::string& version,
+                      float startTime, float endTime);
 
 }  // namespace benchcal::workbook

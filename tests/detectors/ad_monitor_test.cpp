@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/numtext.h"
-#include "detector_bench.h"
+#include "window_bench.h"
 #include "detectors/ad_monitor.h"
 #include "detectors/detector_commands.h"
 #include "protocol/encoding.h"
@@ -14,14 +14,14 @@
 namespace benchcal {
 namespace {
 
-using testing::DetectorBench;
+using testing::DetectorJig;
 namespace dk = detector_kind;
 
 constexpr int kSignalGroup = 0x38;
 constexpr int kLevelRead = 0x0B;
 
 struct Monitor {
-    Monitor(DetectorBench& b, int kind, int side = 0) : monitor(b.session, b.gc, *b.ports, kind, side, memory) {
+    Monitor(DetectorJig& b, int kind, int side = 0) : monitor(b.session, b.gc, *b.ports, kind, side, memory) {
         monitor.SetHooks({[] {}, [](bool) {}, [](bool) {}, [this] { ++closes; }});
         monitor.SetShowCellSimulator([this] { ++pictures; });
         monitor.Start();
@@ -32,14 +32,14 @@ struct Monitor {
     int pictures = 0;
 };
 
-void NextTick(DetectorBench& b) { b.clock.Advance(kAdMonitorTickMs); }
+void NextTick(DetectorJig& b) { b.clock.Advance(kAdMonitorTickMs); }
 
-void SetLevel(DetectorBench& b, int kind, double level) {
+void SetLevel(DetectorJig& b, int kind, double level) {
     b.Module(kind).Set(kSignalGroup, kLevelRead, SingleToHex(PlainNumber(level)));
 }
 
 // The module's reading for each of the next ticks.
-void TickWithLevels(DetectorBench& b, int kind, std::initializer_list<double> levels) {
+void TickWithLevels(DetectorJig& b, int kind, std::initializer_list<double> levels) {
     for (double level : levels) {
         SetLevel(b, kind, level);
         NextTick(b);
@@ -58,7 +58,7 @@ TEST(AdDisplay, SetValueFrequencyAndSignalInTheKindsFormats) {
 }
 
 TEST(AdMonitor, ShowsWhatTheModuleReportsTwiceASecond) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kFid, 1);
     testing::FakeModule& module = b.Module(dk::kFid, 1);
     module.Set(kSignalGroup, 0x19, "01E240");  // 123456, ten times the hertz
@@ -93,7 +93,7 @@ class CurrentButtons : public ::testing::TestWithParam<CurrentCase> {};
 
 TEST_P(CurrentButtons, SetTheSourceToTheButtonsCurrent) {
     const CurrentCase& c = GetParam();
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, c.kind);
     const std::size_t first = b.SerialCount();
     m.monitor.SourceButton(c.button);
@@ -121,7 +121,7 @@ class ZeroButton : public ::testing::TestWithParam<int> {};
 
 TEST_P(ZeroButton, SwitchesTheSourceOffAndShowsZero) {
     const int kind = GetParam();
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, kind);
     const AdMonitorKind& k = m.monitor.Kind();
     int nanoampere = -1;
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ZeroButton, ::testing::Values(dk::kFid, dk::kNpd
 
 TEST(AdMonitor, SilentSourceIsReportedAndNothingMoreIsSent) {
     for (const int kind : {dk::kFid, dk::kEcd}) {
-        DetectorBench b;
+        DetectorJig b;
         Monitor m(b, kind);
         b.session.UseFactoryMeters = false;  // nobody answers on the source's port
         const std::size_t first = b.SerialCount();
@@ -171,7 +171,7 @@ TEST(AdMonitor, SilentSourceIsReportedAndNothingMoreIsSent) {
 
 TEST(AdMonitor, CurrentButtonStopsAFlameDetectorsCheckButNotTheEcds) {
     for (const int kind : {dk::kFid, dk::kEcd}) {
-        DetectorBench b;
+        DetectorJig b;
         Monitor m(b, kind);
         m.memory.running = true;
         m.memory.counter = 5;
@@ -181,7 +181,7 @@ TEST(AdMonitor, CurrentButtonStopsAFlameDetectorsCheckButNotTheEcds) {
 }
 
 TEST(AdMonitor, GdiSetsTheVoltageAndItsInputRange) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kGdi);
     m.monitor.SourceButton(5);  // "2V"
     EXPECT_EQ(m.monitor.SetValue(), 2000);
@@ -207,7 +207,7 @@ TEST(AdMonitor, GdiSetsTheVoltageAndItsInputRange) {
 }
 
 TEST(AdMonitor, CellCheckSetsTheSimulatorAndShowsItsPictureOnce) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kEcd, 1);
     m.monitor.CellCheckButton(2);
     EXPECT_EQ(m.monitor.SetText(),
@@ -226,7 +226,7 @@ TEST(AdMonitor, CellCheckSetsTheSimulatorAndShowsItsPictureOnce) {
 }
 
 TEST(AdMonitor, WithoutF0TheCheckAsksForItOnItsEighthTick) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kEcd);
     m.monitor.CellCheckButton(3);
     TickWithLevels(b, dk::kEcd, {6, 6, 6, 6, 6, 6, 6});
@@ -236,7 +236,7 @@ TEST(AdMonitor, WithoutF0TheCheckAsksForItOnItsEighthTick) {
 }
 
 TEST(AdMonitor, InitialSignalSetsF0ThatThePulseAmplitudeRangeComesFrom) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kEcd);
     m.monitor.CellCheckButton(1);
     TickWithLevels(b, dk::kEcd, {1.5, 1.8, 1.9, 2.0, 2.0, 2.0, 2.0});
@@ -257,7 +257,7 @@ TEST(AdMonitor, InitialSignalSetsF0ThatThePulseAmplitudeRangeComesFrom) {
 }
 
 TEST(AdMonitor, DriftingSamplesAreTakenAgainFromTheThird) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kEcd);
     m.monitor.CellCheckButton(1);
     // Samples 4, 5, 6: mean 2.1667 lies .1667 from 2.00, more than 5 % of it.
@@ -273,7 +273,7 @@ TEST(AdMonitor, DriftingSamplesAreTakenAgainFromTheThird) {
 }
 
 TEST(AdMonitor, F0AndARunningCheckCarryOverToTheNextOpening) {
-    DetectorBench b;
+    DetectorJig b;
     AdMonitorMemory memory;
     {
         AdMonitor first(b.session, b.gc, *b.ports, dk::kEcd, 0, memory);
@@ -293,7 +293,7 @@ TEST(AdMonitor, F0AndARunningCheckCarryOverToTheNextOpening) {
 }
 
 TEST(AdMonitor, AFailedReadIsNeitherShownNorSampledAndTwoLoseTheLink) {
-    DetectorBench b;
+    DetectorJig b;
     Monitor m(b, dk::kEcd);
     m.monitor.SourceButton(2);
     m.monitor.CellCheckButton(1);

@@ -2,89 +2,132 @@
 
 #include <gtest/gtest.h>
 
-#include "detectors/detector_commands.h"
-#include "sim/sim_serial.h"
+#include <cmath>
+#include <map>
+
 #include "support/bench_ports.h"
 
 namespace benchcal::testing {
 
 namespace {
 
-// The virtual bench's serial instruments, with every line written kept.
-class TapChannel : public SerialChannel {
-public:
-    TapChannel(std::unique_ptr<SerialChannel> inner, std::vector<SerialLine>& lines)
-        : inner_(std::move(inner)), lines_(lines) {}
-    bool Open(const std::string& device, const SerialSettings& settings, std::string& error) override {
-        device_ = device;
-        return inner_->Open(device, settings, error);
-    }
-    void Close() override { inner_->Close(); }
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    std::string ReadAll() override { return inner_->ReadAll(); }
-    bool Write(std::string_view bytes) override {
-        partial_ += bytes;
-        for (std::size_t end = partial_.find('\r'); end != std::string::npos; end = partial_.find('\r')) {
-            lines_.push_back({device_, partial_.substr(0, end)});
-            partial_.erase(0, end + 1);
-        }
-        return inner_->Write(bytes);
-    }
-
-private:
-    std::unique_ptr<SerialChannel> inner_;
-    std::vector<SerialLine>& lines_;
-    std::string device_;
-    std::string partial_;
+struct KindDefaults {
+    int kind;
+    std::map<std::string, std::string> module;
 };
 
-class TapFactory : public SerialChannelFactory {
-public:
-    TapFactory(sim::VirtualBench& bench, std::vector<SerialLine>& lines) : inner_(bench), lines_(lines) {}
-    std::unique_ptr<SerialChannel> Make() override { return std::make_unique<TapChannel>(inner_.Make(), lines_); }
-
-private:
-    sim::SimSerialFactory inner_;
-    std::vector<SerialLine>& lines_;
-};
-
-std::vector<std::string> LinesTo(const std::vector<SerialLine>& lines, const char* device, std::size_t first) {
-    std::vector<std::string> out;
-    for (std::size_t i = first; i < lines.size(); ++i)
-        if (lines[i].device == device)
-            out.push_back(lines[i].line);
-    return out;
+// Errors of every sort the procedures correct or check, per kind.
+const std::map<std::string, KindDefaults>& Defaults() {
+    static const std::map<std::string, KindDefaults> defaults{
+        {"FID",
+         {detector_kind::kFid,
+          {{"channels", R"({"hydrogen": {"gain": 1.06, "offset": 0.15, "curvature": 0.008, "noise": 0.02},
+                            "air": {"gain": 0.94, "offset": 1.0, "curvature": -0.01, "noise": 0.08},
+                            "makeup": {"gain": 1.05, "offset": 0.3, "noise": 0.02}})"},
+           {"signal",
+            R"({"offset": 14000, "slope": 0.009, "quadratic": -1800, "cubic": 120, "leak": 0.05, "noise": 40})"},
+           {"leaks", R"({"hydrogen": 0.05, "air": 0.1, "makeup": 0.03})"},
+           {"heater", R"({"offset": 1.3, "gain": 0.003})"},
+           {"manifold", R"({"temperature": 31.0})"}}}},
+        {"NPD",
+         {detector_kind::kNpd,
+          {{"channels", R"({"hydrogen": {"gain": 1.04, "offset": 0.05, "curvature": 0.01, "noise": 0.005},
+                            "air": {"gain": 1.03, "offset": -0.8, "noise": 0.08},
+                            "makeup": {"gain": 0.97, "offset": 0.1, "noise": 0.02}})"},
+           {"signal",
+            R"({"offset": -9000, "slope": -0.015, "quadratic": 1500, "cubic": -90, "leak": 0.08, "noise": 50})"},
+           {"leaks", R"({"hydrogen": 0.01, "air": 0.1, "makeup": 0.02})"},
+           {"heater", R"({"offset": 0.7, "gain": -0.002})"},
+           {"manifold", R"({"temperature": 29.5})"}}}},
+        {"GDI",
+         {detector_kind::kGdi,
+          {{"channels", R"({"gas1": {"gain": 1.02, "offset": 0.1, "noise": 0.02},
+                            "gas2": {"gain": 0.98, "offset": -0.1, "noise": 0.02},
+                            "gas3": {"gain": 1.03, "offset": 0.05, "noise": 0.02}})"},
+           {"signal", R"({"gain": 1.004, "zero": 1.5, "scale": 0.9965, "offset": -1.2, "noise": 0.3})"},
+           {"leaks", R"({"gas1": 0.02, "gas2": 0.03, "gas3": 0.02})"},
+           {"heater", R"({"offset": 0.5})"},
+           {"manifold", R"({"temperature": 30.0})"}}}},
+    };
+    return defaults;
 }
+
+const KindDefaults& DefaultsOf(const std::string& kind) { return Defaults().at(kind); }
 
 }  // namespace
 
-DetectorBench::DetectorBench()
-    : session(peers.s.session), clock(peers.s.clock), op(peers.s.op), gc(peers.s.gc),
-      bench(sim::VirtualBench::Default(clock)) {
-    UseBenchComPorts(session);
-    serial = std::make_unique<TapFactory>(*bench, serialLines);
-    ports = std::make_unique<MeterPorts>(*serial);
-    std::string error;
-    if (!ports->Open(session, error))
-        ADD_FAILURE() << "bench ports: " << error;
+DetectorSetup DetectorOf(std::string kind, std::string serial, std::string position) {
+    DetectorSetup setup;
+    setup.kind = std::move(kind);
+    setup.serial = std::move(serial);
+    setup.position = std::move(position);
+    return setup;
 }
 
-DetectorBench::~DetectorBench() = default;
-
-FakeModule& DetectorBench::Module(int kind, int side) {
-    return *peers.s.peer.At(AddressForSide(DetectorCommandSet(kind)->Address(), side));
+std::string DetectorBenchJson(const DetectorSetup& s) {
+    std::map<std::string, std::string> keys = DefaultsOf(s.kind).module;
+    for (const auto& [key, json] : s.module) keys[key] = json;
+    std::string module;
+    for (const auto& [key, json] : keys) module += R"(, ")" + key + R"(": )" + json;
+    const auto more = [](const std::string& extra) { return extra.empty() ? std::string() : ", " + extra; };
+    return R"({"name": "detector procedure bench", "seed": 47,
+      "modules": [{"position": ")" + s.position + R"(", "kind": ")" + s.kind + R"(", "serial": ")" + s.serial +
+           R"(")" + module + "}]" +
+           (s.jig ? ", " + BenchInstruments(R"("noise": 0.01)", R"("noise": 0.01)" + more(s.flowMeter), s.source)
+                  : "") +
+           (s.faults.empty() ? "" : R"(, "faults": )" + s.faults) + "}";
 }
 
-std::vector<std::string> DetectorBench::RelayLines(std::size_t first) const {
-    return LinesTo(serialLines, kBenchPorts[0].link, first);
+DetectorBench::DetectorBench(const DetectorSetup& s, bool factoryMeters)
+    : BenchSession(DetectorBenchJson(s)),
+      setup(s),
+      kind(DefaultsOf(s.kind).kind),
+      side(s.position == "back detector" ? 1 : 0) {
+    session.UseFactoryMeters = factoryMeters;
+    session.UseHeliumForAllDetGas = false;
+    session.CurrentSide = side;
+    UseJigPorts(factoryMeters);
+    book = std::make_unique<workbook::frmExcelGasTables>(session);
+    report = std::make_unique<benchcal::ReportFile>(session);
 }
 
-std::vector<std::string> DetectorBench::SourceLines(std::size_t first) const {
-    return LinesTo(serialLines, kBenchPorts[1].link, first);
+DetectorRun DetectorBench::Run(bool validationOnly) {
+    DetectorRun run{session, *gc, *ports, *book, *report, Profile(), kind, side, validationOnly};
+    run.record.SerialNumber = setup.serial;
+    run.record.Operator = session.OperatorName;
+    run.record.StartTime = static_cast<float>(clock.SecondsOfDay());
+    return run;
 }
 
-const sim::SourceDrive& DetectorBench::Source() {
-    return static_cast<sim::CurrentSource*>(bench->Serial(sim::InstrumentRole::Source))->Source();
+const GasChannelProfile& DetectorBench::Gas(int slot) const {
+    for (const GasChannelProfile& gas : Profile().gases)
+        if (gas.slot == slot) return gas;
+    ADD_FAILURE() << "no gas slot " << slot;
+    return Profile().gases.front();
 }
+
+CalibrationTable DetectorBench::ModuleTable(DetectorChannel channel) {
+    CalibrationTable table{};
+    EXPECT_EQ(ReadDetectorCalTable(*gc, kind, channel, side, table), 0);
+    return table;
+}
+
+CalibrationTable DetectorBench::MarkTable(const GasChannelProfile& gas) {
+    std::array<float, 100> setpoints{};
+    int count = 0;
+    float fullScale = 0;
+    book->ReadSetPointsTab(gas.sheet, setpoints, count, fullScale);
+    CalibrationTable table{};
+    for (int k = 0; k < kTableSize; ++k)
+        table[k] = static_cast<float>(std::round(fullScale * 100 * k / 255.0 * 1.01));
+    EXPECT_EQ(WriteDetectorCalTable(*gc, kind, gas.channel, side, table), 0);
+    return ModuleTable(gas.channel);
+}
+
+std::string DetectorBench::CalibrationFile() const {
+    return folder.Path() + workbook::kCalibrationFileFolder + "/" + setup.serial + ".xls";
+}
+
+std::string DetectorBench::ReportFile() const { return folder.Path() + "Tested modules/" + setup.serial + ".xls"; }
 
 }  // namespace benchcal::testing

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "detector_bench.h"
+#include "window_bench.h"
 #include "detectors/detector_commands.h"
 #include "detectors/direct_commands.h"
 
 namespace benchcal {
 namespace {
 
-using testing::DetectorBench;
+using testing::DetectorJig;
 using testing::SentCommand;
 using testing::SheetTables;
 namespace dk = detector_kind;
@@ -22,7 +22,7 @@ namespace dk = detector_kind;
 constexpr int kHeaterGroup = 0x18;
 
 struct Window {
-    Window(DetectorBench& b, int kind, int side = 0)
+    Window(DetectorJig& b, int kind, int side = 0)
         : commands(b.session, b.gc, *b.ports, b.tables, *DetectorDirectLayout(kind), side) {
         commands.SetToday([] { return QDate(2026, 12, 13); });
         commands.SetHooks({[] {}, [](bool) {}, [](bool) {}, [this] { ++closes; }});
@@ -32,7 +32,7 @@ struct Window {
     int closes = 0;
 };
 
-void NextTick(DetectorBench& b) { b.clock.Advance(kDirectTickMs); }
+void NextTick(DetectorJig& b) { b.clock.Advance(kDirectTickMs); }
 
 std::vector<int> ValveOutputs(const DirectLayout& layout) {
     std::vector<int> outputs;
@@ -111,7 +111,7 @@ TEST(DetectorDirectLayouts, OnlyDetectorKindsWithCommandsHaveAWindow) {
 }
 
 TEST(DetectorDirectCommands, NpdSevenAndAHalfSwitchesHydrogenOnThenWritesTheSetpoint) {
-    DetectorBench b;
+    DetectorJig b;
     Window w(b, dk::kNpd, 1);
     NextTick(b);
     b.peers.s.peer.ClearSent();
@@ -132,7 +132,7 @@ TEST(DetectorDirectCommands, NpdSevenAndAHalfSwitchesHydrogenOnThenWritesTheSetp
 }
 
 TEST(DetectorDirectCommands, FirstTickSwitchesTheRelaysInOrderThenSetsTheParameters) {
-    DetectorBench b;
+    DetectorJig b;
     b.bench->GetBench().SetJigOutputs(0x4E);
     b.session.JigOutputs = 0x4E;
     Window w(b, dk::kFid);
@@ -164,7 +164,7 @@ TEST(DetectorDirectCommands, FirstTickSwitchesTheRelaysInOrderThenSetsTheParamet
 }
 
 TEST(DetectorDirectCommands, FpdSetsUpBothHeaterZones) {
-    DetectorBench b;
+    DetectorJig b;
     Window w(b, dk::kFpd);
     NextTick(b);
     EXPECT_EQ(b.peers.s.peer.Sent().back().group, 0x20) << "the first line read after the set-up";
@@ -190,7 +190,7 @@ class FlowLine : public ::testing::TestWithParam<NoteCase> {};
 
 TEST_P(FlowLine, EndsWithTheKindsHeliumNote) {
     const NoteCase& c = GetParam();
-    DetectorBench b;
+    DetectorJig b;
     b.session.UseHeliumForAllDetGas = c.helium;
     Window w(b, c.kind);
     const int line = w.commands.LineCount() - 1;
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteCase{dk::kGdi, true, ""}, NoteCase{dk::kTcd, true, ""}));
 
 TEST(DetectorDirectCommands, LinesShowSetpointZeroWhileOffAndKeepTheirReadingsForThePlot) {
-    DetectorBench b;
+    DetectorJig b;
     Window w(b, dk::kTcd);
     w.commands.ChannelButton(0, 3);  // 1.5 ml/min
     b.Module(dk::kTcd).Set(0x20, 0x07, "0096");  // actual 1.5
@@ -240,7 +240,7 @@ TEST(DetectorDirectCommands, LinesShowSetpointZeroWhileOffAndKeepTheirReadingsFo
 }
 
 TEST(DetectorDirectCommands, PddRefreshesItsOneLineEveryTick) {
-    DetectorBench b;
+    DetectorJig b;
     Window w(b, dk::kPdd);
     for (int tick = 0; tick < 3; ++tick) {
         NextTick(b);
@@ -266,7 +266,7 @@ class ResetTables : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(ResetTables, UploadsEachGasChannelsSheet) {
     const ResetCase& c = GetParam();
-    DetectorBench b;
+    DetectorJig b;
     Window w(b, c.kind, c.side);
     b.tables.failing[c.uploads.back().second] = 1;  // the last sheet fails once
     b.op.Answer(Reply::Ok).Answer(Reply::Ok);
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetCase{dk::kFpd, 0, {{C::Gas1, 4}, {C::Gas2, 5}}, true, Buttons::Ok}));
 
 TEST(DetectorDirectCommands, DefaultTableUploadNamesEachGasAndTheKind) {
-    DetectorBench b;
+    DetectorJig b;
     std::vector<std::string> statuses;
     b.peers.s.link.Respond([&](const std::string& sent) {
         if (statuses.empty() || statuses.back() != b.session.StatusText)
@@ -328,7 +328,7 @@ TEST(DetectorDirectCommands, DefaultTableUploadNamesEachGasAndTheKind) {
 }
 
 TEST(DetectorDirectCommands, ASettingTheModuleDoesNotConfirmShowsInTheStatusLine) {
-    DetectorBench b;
+    DetectorJig b;
     Window w(b, dk::kFid);
     NextTick(b);
     b.session.RetryCount = 2;
@@ -341,7 +341,7 @@ TEST(DetectorDirectCommands, ASettingTheModuleDoesNotConfirmShowsInTheStatusLine
 }
 
 TEST(DetectorDirectCommands, SilentModuleLosesTheLinkAndPutsTheJigBackAsFound) {
-    DetectorBench b;
+    DetectorJig b;
     b.bench->GetBench().SetJigOutputs(0x4E);
     b.session.JigOutputs = 0x4E;
     Window w(b, dk::kEcd);
