@@ -63,12 +63,6 @@ constexpr int kStabilityTick = 7;
 constexpr int kRangeTick = 8;
 constexpr int kSourceSettleMs = 250;
 
-// A number text without its leading blank (".5", "13").
-std::string Bare(double value) {
-    std::string text = Str(value);
-    return !text.empty() && text.front() == ' ' ? text.substr(1) : text;
-}
-
 }  // namespace
 
 const char* const kAdMonitorLinkLostText =
@@ -274,8 +268,8 @@ void AdMonitor::CellCheckButton(int check) {
         memory_.high = c.f0Times == 0 ? kF0High : memory_.nominal * (1 + c.tolerance);
         toleranceText_.clear();
         verdict_ = Verdict::None;
-        setText_ = "Ref. curr=" + Bare(c.refCurr) + "nA - Pulse ampl=" + Bare(c.pulseAmpl) +
-                   "V - Pulse width=" + Bare(c.pulseWidth) + "us\r" + c.text;
+        setText_ = "Ref. curr=" + StrTrimmed(c.refCurr) + "nA - Pulse ampl=" + StrTrimmed(c.pulseAmpl) +
+                   "V - Pulse width=" + StrTrimmed(c.pulseWidth) + "us\r" + c.text;
         if (ExecuteParamSet(gc_, side_, c.refCurr, c.pulseAmpl, c.pulseWidth) != 0)
             SetStatus("The module did not confirm the cell simulator settings.", false);
     });

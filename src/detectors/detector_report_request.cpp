@@ -33,20 +33,12 @@ const DetectorReport* Find(int kind) {
     return nullptr;
 }
 
-// A number as status texts write it, without the blank before a positive one.
-std::string Unblanked(double value) {
-    std::string text = Str(value);
-    if (!text.empty() && text.front() == ' ')
-        text.erase(0, 1);
-    return text;
-}
-
 // The converter's parameters under the signal points: the GDI keeps an
 // offset and a scale, the others a polynomial.
 std::string AdParametersText(int kind, const workbook::DetectorReportRecord& record) {
     const auto& c = record.Ad.Coefficients;
     if (kind == detector_kind::kGdi)
-        return "A/D Parameters:  Offset = " + Unblanked(c[0]) + "   Scale = " + Unblanked(c[1]);
+        return "A/D Parameters:  Offset = " + StrTrimmed(c[0]) + "   Scale = " + StrTrimmed(c[1]);
     return FormatAdPolynomial(c);
 }
 

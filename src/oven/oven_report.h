@@ -25,7 +25,7 @@ ReportRequest OvenCalibrationReport(const Session& session, const std::string& t
 // What failed of a performance record.
 struct OvenPerformanceVerdict {
     bool heating = true, cooling = true, power50 = true, power350 = true, mains = true;
-    std::string mainsMessage;  // "" when the mains voltage is in specification
+    std::string mainsMessage;  // "" when the mains voltage is within its limits
     bool Passed() const { return heating && cooling && power50 && power350 && mains; }
 };
 OvenPerformanceVerdict JudgeOvenPerformance(const OvenPerformanceRecord& record);

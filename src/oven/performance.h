@@ -31,7 +31,7 @@ struct OvenPerformanceRecord {
     float Pwl50Tol = 2, Pwl350Tol = 5;
 };
 
-// The specifications of the model and mains: the base values, then the E
+// The limits of the model and mains: the base values, then the E
 // model's, then those for low mains (below 160 V).
 void ApplyOvenSpecs(OvenPerformanceRecord& record);
 
