@@ -108,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const benchcal::UnitIdentity id = benchcal::ReadUnitIdentity(gc);
     Require(id.totalRuns.find_first_not_of("-0123456789") == std::string::npos);
     Require(std::isfinite(id.pressureOffset));
-    Require(std::isfinite(benchcal::ReadOvenTemperature(gc)));
-    Require(std::isfinite(benchcal::ReadUnitOvenValue(gc)));
-    const int status = benchcal::ReadUnitStatusBit(gc);
+    Require(std::isfinite(benchcal::ReadOvenTemperature(gc).value_or(0)));
+    Require(std::isfinite(benchcal::ReadUnitOvenValue(gc).value_or(0)));
+    const int status = benchcal::ReadUnitStatusBit(gc).value_or(0);
     Require(status == 0 || status == -1);
     const int written = benchcal::WriteOvenSetpoint(gc, 90);
     Require(written == 0 || written == -1);

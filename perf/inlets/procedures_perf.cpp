@@ -6,125 +6,12 @@
 //
 //   perf_inlets [SCALE]
 #include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
-#include <sys/resource.h>
-
-#include <chrono>
-#include <cstdio>
-#include <map>
-
-namespace {
-
-double ChildCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-struct Bench {
-    QString address;
-    std::map<QString, QString> devices;  // role -> pty
-};
-
-bool StartBench(QProcess& sim, const QString& scale, Bench& bench) {
-    sim.start(QStringLiteral(BENCHSIM_PATH),
-              {"--port", "0", "--boot-port", "0", "--time-scale", scale});
-    const QRegularExpression device("^(.+): (/dev/\\S+)");
-    const QRegularExpression listening("listening on (\\S+) ");
-    QString pending;
-    while (sim.waitForReadyRead(10000)) {
-        pending += QString::fromUtf8(sim.readAllStandardOutput());
-        for (const QString& line : pending.split('\n')) {
-            if (auto m = device.match(line); m.hasMatch())
-                bench.devices[m.captured(1)] = m.captured(2);
-            if (auto m = listening.match(line); m.hasMatch())
-                bench.address = m.captured(1);
-            if (line.startsWith("benchsim: ready"))
-                return !bench.address.isEmpty() && bench.devices.size() == 4;
-        }
-    }
-    return false;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
-
-struct RunResult {
-    int exitCode = -1;
-    double simulated = 0;
-    double real = 0;
-    double cpu = 0;
-    QString lastLines;
-};
-
-RunResult RunCli(const QString& folder, const Bench& bench, const QString& scale, const QStringList& command) {
-    RunResult result;
-    QProcess cli;
-    const double cpuBefore = ChildCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    cli.start(QStringLiteral(BENCHCAL_CLI_PATH),
-              QStringList{"--folder", folder, "--instrument", bench.address, "--yes", "--time-scale", scale} + command);
-    cli.waitForFinished(-1);
-    result.real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cpu = ChildCpuSeconds() - cpuBefore;
-    result.exitCode = cli.exitCode();
-    const QString err = QString::fromUtf8(cli.readAllStandardError());
-    const QRegularExpression time("procedure time: ([0-9.]+) s");
-    if (auto m = time.match(err); m.hasMatch())
-        result.simulated = m.captured(1).toDouble();
-    result.lastLines = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
-    return result;
-}
-
-void Print(const char* what, const RunResult& r, double scale) {
-    const double expected = r.simulated / scale;
-    std::printf("%-10s exit %d  simulated %8.1f s  real %7.2f s (simulated/%g = %.2f s, %+.2f %%)  cpu %.2f s (%.2f %% of real)\n",
-                what, r.exitCode, r.simulated, r.real, scale, expected,
-                expected > 0 ? (r.real - expected) / expected * 100 : 0.0, r.cpu, r.real > 0 ? r.cpu / r.real * 100 : 0.0);
-}
-
-}  // namespace
+#include "support/cli_procedure_run.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString scale = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("200");
-    QProcess sim;
-    Bench bench;
-    if (!StartBench(sim, scale, bench)) {
-        std::fprintf(stderr, "benchsim did not start\n");
-        return 1;
-    }
-    QTemporaryDir home;
-    WriteFile(home.filePath("factory.txt"), "");
-    WriteFile(home.filePath("InjdetJigConfig.cfg"),
-              "127.0.0.1\r\n2551\r\n 5\r\n1\r\nPerf\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
-    WriteFile(home.filePath("SerialPorts.cfg"),
-              ("COM5=" + bench.devices["relay box"] + "\r\nCOM6=" + bench.devices["current source"] + "\r\nCOM7=" +
-               bench.devices["pressure meter"] + "\r\nCOM8=" + bench.devices["flow meter"] + "\r\n")
-                  .toUtf8());
-
-    const double x = scale.toDouble();
-    const RunResult calibrate = RunCli(home.path(), bench, scale, {"calibrate", "front-inlet"});
-    Print("calibrate", calibrate, x);
-    std::printf("           %s\n", qPrintable(QString(calibrate.lastLines).replace('\n', " | ")));
-    const RunResult validate = RunCli(home.path(), bench, scale, {"validate", "front-inlet"});
-    Print("validate", validate, x);
-    std::printf("           %s\n", qPrintable(QString(validate.lastLines).replace('\n', " | ")));
-    RunResult total;
-    total.exitCode = calibrate.exitCode | validate.exitCode;
-    total.simulated = calibrate.simulated + validate.simulated;
-    total.real = calibrate.real + validate.real;
-    total.cpu = calibrate.cpu + validate.cpu;
-    Print("total", total, x);
-
-    sim.terminate();
-    sim.waitForFinished(5000);
-    return total.exitCode;
+    return benchcal::perf::CalibrateThenValidate(QStringLiteral(BENCHSIM_PATH), QStringLiteral(BENCHCAL_CLI_PATH),
+                                                 scale, QStringLiteral("front-inlet"));
 }

@@ -130,15 +130,9 @@ bool HoldsPressure(AuxPressureRun& run) {
 
 // --- Channel calibration --------------------------------------------------------
 
-struct SheetPoints {
-    std::array<float, 100> setpoints{};
-    int count = 0;
-    float fullScale = 0;
-};
-
+// The sheet's points, at most as many as the step takes.
 SheetPoints ReadPoints(AuxPressureRun& run, std::size_t most) {
-    SheetPoints points;
-    run.book.ReadSetPointsTab(kAuxPressureSheet, points.setpoints, points.count, points.fullScale);
+    SheetPoints points = ReadSheetPoints(run, kAuxPressureSheet);
     points.count = std::min(points.count, static_cast<int>(most));
     return points;
 }
@@ -258,7 +252,7 @@ int CalibrateAuxPressureChannel(AuxPressureRun& run, int channel) {
 int CheckAuxPressureLinearity(AuxPressureRun& run, int channel) {
     Session& s = run.session;
     run.record.Done = false;
-    workbook::PointSection& section = run.record.Channels[static_cast<std::size_t>(channel)];
+    workbook::LinearitySection& section = run.record.Channels[static_cast<std::size_t>(channel)];
     section = {};
     if (!SwitchJig(run, kOutletToExhaust))
         return -1;

@@ -42,7 +42,7 @@ constexpr ChannelCommand kRows[] = {
 
 // Channel 0, 1, 2 at groups 20, 24, 28: the numbering of the analog
 // output interface's channels.
-constexpr ChannelCommandSet kCommands{kRows, kAddress, kEveryFamily, ChannelSlotRule::AnalogOutput};
+constexpr ChannelCommandSet kCommands{kRows, kAddress, kEveryFamily, {.slot = ChannelSlotRule::AnalogOutput}};
 
 }  // namespace
 

@@ -48,7 +48,7 @@ constexpr std::array<ChannelCommand, 2 * kRowsPerChannel> AllRows() {
 }
 
 constexpr auto kRows = AllRows();
-constexpr ChannelCommandSet kCommands{kRows, kAddress, kEveryFamily, ChannelSlotRule::Fixed};
+constexpr ChannelCommandSet kCommands{kRows, kAddress, kEveryFamily, {.slot = ChannelSlotRule::Fixed}};
 
 }  // namespace
 

@@ -31,7 +31,7 @@ constexpr ChannelCommand kRows[] = {
      .encoding = kState},
 };
 
-constexpr ChannelCommandSet kCommands{kRows, kAddress, kEveryFamily, ChannelSlotRule::AnalogOutput};
+constexpr ChannelCommandSet kCommands{kRows, kAddress, kEveryFamily, {.slot = ChannelSlotRule::AnalogOutput}};
 
 }  // namespace
 

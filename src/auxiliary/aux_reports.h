@@ -30,7 +30,7 @@ using AoiReportRecord = ModuleReportRecord;
 struct AuxPressureReportRecord : ModuleReportRecord {
     // Per pressure channel: set-point, module actual and external reference
     // of each point (kPa), the full scale and the number of points.
-    std::array<workbook::PointSection, 3> Channels{};
+    std::array<workbook::LinearitySection, 3> Channels{};
 };
 
 // The report windows of the auxiliary modules.

@@ -9,9 +9,13 @@
     GROUP(Link) \
     GROUP(Unit) \
     GROUP(Bench) \
+    GROUP(Record) \
     GROUP(Table) \
     GROUP(Procedures) \
-    GROUP(Modules)
+    GROUP(Detector) \
+    GROUP(History) \
+    GROUP(Modules) \
+    GROUP(Oven)
 
 namespace benchcal::cli {
 

@@ -14,9 +14,11 @@
 #include "bench/meter_ports.h"
 #include "cli/cli_groups.h"
 #include "cli/modules_run.h"
+#include "cli/progress_lines.h"
 #include "core/numtext.h"
-#include "core/status_pump.h"
+#include "history/results_history.h"
 #include "procedures/catalogue.h"
+#include "procedures/run_record.h"
 #include "protocol/module_serial.h"
 
 namespace benchcal::cli {
@@ -29,9 +31,9 @@ int RunOffset(Context& ctx, const Args& args);
 
 constexpr CliCommand kCommands[] = {
     {"calibrate", "POSITION [--tasks NAME,...]",
-     "calibrate the module at POSITION (front-inlet, back-inlet, ...): the chosen tasks (an inlet's are "
-     "temperature, leak, ch1, ch2, ch3, ch4, report; all the kind offers when none are given), in the "
-     "program's order",
+     "calibrate the module at POSITION (front-inlet, back-detector, ...): the chosen tasks (an inlet's are "
+     "temperature, leak, ch1, ch2, ch3, ch4, report; a detector's temperature, leak, ch1, ch2, ch3, ad, report; "
+     "all the kind offers when none are given), in the program's order",
      RunCalibrate},
     {"validate", "POSITION", "validate the module at POSITION: temperature control, leak check, linearity and report",
      RunValidate},
@@ -63,35 +65,6 @@ bool TicksFromList(const std::string& list, const CatalogueEntry& entry, const T
     return true;
 }
 
-std::string Lines(std::string text) {
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    return Latin1ToUtf8(text);
-}
-
-// The status pump of a window, printing each new status text on the error
-// stream; the session's log keeps them for the report's log.
-class ProgressLines {
-public:
-    ProgressLines(Session& session, std::ostream& err)
-        : err_(err), pump_(session, [this](const PumpDisplay& display) { Show(display.status); }) {
-        pump_.Start();
-    }
-    // The last status, once the procedure has returned.
-    void Flush() { pump_.Tick(); }
-
-private:
-    void Show(const std::string& status) {
-        if (status == shown_)
-            return;
-        shown_ = status;
-        err_ << Lines(shown_) << "\n";
-    }
-
-    std::ostream& err_;
-    std::string shown_;
-    StatusPump pump_;
-};
-
 // The command's position and its --tasks list; nothing after a usage message.
 struct Invocation {
     ModulePosition position;
@@ -110,7 +83,7 @@ std::optional<Invocation> ParseInvocation(Context& ctx, const CliCommand& self, 
     }
     const auto position = rest.size() == 1 ? PositionFromKey(rest[0]) : std::nullopt;
     if (!position) {
-        status = UsageError(ctx, self, "needs one position, e.g. front-inlet or back-inlet");
+        status = UsageError(ctx, self, "needs one position, e.g. front-inlet or back-detector");
         return std::nullopt;
     }
     return Invocation{*position, tasks};
@@ -152,7 +125,9 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
     }
 
     MeterPorts ports(ctx.SerialPorts());
-    const MeterPortSet wanted = OnlyPort(kRelayBoxPort) | OnlyPort(kPclPort) | OnlyPort(kFlowMeterPort);
+    // A detector's signal converter is fed from the current source.
+    const MeterPortSet wanted = OnlyPort(kRelayBoxPort) | OnlyPort(kPclPort) | OnlyPort(kFlowMeterPort) |
+                                (FamilyOf(position) == ModuleFamily::Detector ? OnlyPort(kSourcePort) : 0u);
     if (s.UseFactoryMeters && !OpenMeterPorts(s, ports, wanted))
         return kExitUsage;
 
@@ -161,13 +136,19 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
     s.EscPressed = false;
     ReportFile report(s);
     ctx.err << found.name << " " << EscapedText(serial) << "\n";
+    std::string notice;
+    history::ResultsHistory results(history::HistoryPlaceOf(s, &notice));
+    if (!notice.empty())
+        ctx.err << notice << "\n";
     const double started = s.clock.SecondsOfDay();
     Outcome outcome;
     {
         ProgressLines progress(s, ctx.err);
         (task == ModuleTask::Validate ? s.ValidationBusy : s.CalibrationBusy) = true;
-        outcome = entry->run({s, *ctx.Gc(), ports, modules.book, report, IndexOf(position), found.kind, serial,
-                              started});
+        outcome = RunRecorded(*entry,
+                              {.session = s, .gc = *ctx.Gc(), .ports = ports, .book = modules.book, .report = report,
+                               .index = IndexOf(position), .kind = found.kind, .serial = serial, .startTime = started},
+                              {PositionName(position), &results});
         s.CalibrationBusy = s.ValidationBusy = false;
         progress.Flush();
     }

@@ -298,6 +298,41 @@ std::string ComDevice(const Session& s, int com) {
     return it != s.ComDevices.end() ? it->second : DefaultComDevice(com);
 }
 
+HistoryDatabaseSettings ReadHistoryDatabaseSettings(const Session& s, std::string* notice) {
+    HistoryDatabaseSettings settings;
+    std::string why;
+    const auto lines = ReadLines(s.ProgramFolder() + kHistoryDatabaseFileName, &why);
+    int ignored = 0;
+    for (const auto& line : lines.value_or(std::vector<std::string>{})) {
+        const auto eq = line.find('=');
+        const std::string key = Trim(line.substr(0, eq));
+        const std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+        if (key.empty() || key[0] == '#')
+            continue;
+        if (key == "host")
+            settings.host = value;
+        else if (key == "database")
+            settings.database = value;
+        else if (key == "user")
+            settings.user = value;
+        else if (key == "port" && HasLeadingNumber(value))
+            settings.port = InRangeOr(LeadingNumber(value), 1, 65535, settings.port);
+        else
+            ++ignored;
+    }
+    if (notice) {
+        notice->clear();
+        if (!why.empty())
+            *notice = DamagedFileNotice(kHistoryDatabaseFileName, why, "the embedded results history is used");
+        else if (ignored > 0)
+            // The lines are not repeated: one of them may be a password.
+            *notice = "The file " + std::string(kHistoryDatabaseFileName) + " holds " + std::to_string(ignored) +
+                      " line(s) other than host, port, database and user, which are not read; a password "
+                      "belongs in ~/.pgpass or PGPASSWORD, never there.";
+    }
+    return settings;
+}
+
 FidPropParams ReadFidPropParams(const Session& s) {
     FidPropParams params;
     const auto lines = ReadLines(s.ProgramFolder() + kFidParamFileName);

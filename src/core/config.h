@@ -54,6 +54,23 @@ inline constexpr const char* kBadPortText =
 std::string DefaultComDevice(int com);
 std::string ComDevice(const Session& session, int com);
 
+// The shared results-history database (PostgreSQL) of several stations,
+// kept in its own file beside the configuration as "key=value" lines
+// (host, port, database, user). Without a host the history is the embedded
+// one in the program folder. No password is ever read from here: the
+// database client takes it from a ~/.pgpass-style file or PGPASSWORD.
+inline constexpr const char* kHistoryDatabaseFileName = "HistoryDatabase.cfg";
+struct HistoryDatabaseSettings {
+    std::string host;
+    int port = 5432;
+    std::string database = "benchcal";
+    std::string user;
+    bool Shared() const { return !host.empty(); }
+};
+// The settings, the defaults when the file is missing. A line that would
+// hold a password, or that cannot be used, is left out and said in notice.
+HistoryDatabaseSettings ReadHistoryDatabaseSettings(const Session& session, std::string* notice = nullptr);
+
 struct FidPropParams {
     int h2 = 32000;
     int n2 = 32000;

@@ -104,6 +104,8 @@ std::string TwoDigits(int n) {
 
 std::string Str(double value, int digits) { return NumberTextStyled(value, digits, true, false); }
 
+std::string StrTrimmed(double value, int digits) { return NumberTextStyled(value, digits, false, false); }
+
 std::string PlainNumber(double value, int digits) {
     return NumberTextStyled(value, digits, false, true);
 }

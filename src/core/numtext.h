@@ -13,6 +13,10 @@ namespace benchcal {
 // before the point (" .5", "-.5", " 12"); up to `digits` significant digits.
 std::string Str(double value, int digits = 7);
 
+// The status form without its blank (".5", "-.5", "1500"), where a text
+// joins a number to other words.
+std::string StrTrimmed(double value, int digits = 7);
+
 // Report cells and plain values: no blank, a zero before the point ("0.05").
 std::string PlainNumber(double value, int digits = 7);
 

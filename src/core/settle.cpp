@@ -66,7 +66,8 @@ SettleResult WaitUntilStable(Session& session, const SettleSpec& spec, Stability
             return result;
         }
         trace.Add(session.clock.SecondsOfDay(), result.value);
-        if (IsStable(session, result.value, window, spec.samples, spec.tolerance)) {
+        const bool heldLongEnough = spec.minimumSeconds <= 0 || spec.timeoutSeconds - left > spec.minimumSeconds;
+        if (IsStable(session, result.value, window, spec.samples, spec.tolerance) && heldLongEnough) {
             result.outcome = SettleOutcome::Settled;
             return result;
         }

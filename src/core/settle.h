@@ -13,6 +13,9 @@ struct SettleSpec {
     int samples = 10;             // stability window size N
     double tolerance = 0.1;       // largest allowed distance from the mean
     double timeoutSeconds = 60;   // loaded into Countdown
+    // A stable reading counts only once more than this has passed (a point
+    // that must be held for a while before it is taken).
+    double minimumSeconds = 0;
     // Takes one reading; false when the reading failed (the step's caller
     // has already put its error text in StatusText).
     std::function<bool(double& reading)> read;

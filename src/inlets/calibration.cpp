@@ -34,40 +34,22 @@ constexpr int kMaxValveOffsetRounds = 100;
 
 bool IsGsv(const InletRun& run) { return run.profile.kind == inlet_kind::kGsv; }
 
-struct SheetPoints {
-    std::array<float, 100> setpoints{};
-    int count = 0;
-    float fullScale = 0;
-};
-
-SheetPoints ReadSetpoints(InletRun& run, int sheet) {
-    SheetPoints points;
-    run.book.ReadSetPointsTab(sheet, points.setpoints, points.count, points.fullScale);
-    points.count = std::min<int>(points.count, static_cast<int>(run.book.MeasuredValues.size()));
-    return points;
-}
-
-// What differs between the pressure and the flow calibrations once the
-// points are measured.
-struct FitStep {
-    int sheet;
-    double manifoldMax;
-    std::string cfText;  // after the position, before the CF
-    std::string cfTail;
-};
-
 // Manifold, fit, CF and upload; restores the saved table on any failure.
-bool FitAndUpload(InletRun& run, TableSwap& table, const FitStep& fit) {
-    double manifold = 0;
-    if (!CheckManifold(run, C::Manifold, fit.manifoldMax, IsGsv(run), manifold)) return false;
-    run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
-    run.book.ReadTab(fit.sheet);
-    const float cf = run.book.ReadCorrelationFactor(fit.sheet);
-    if (!CorrelationAcceptable(cf)) {
-        run.session.StatusText = PositionText(run.side) + fit.cfText + Str(cf) + fit.cfTail;
-        return false;
+bool FitAndUpload(InletRun& run, TableSwap& table, int sheet, double manifoldMax, const std::string& cfText,
+                  const std::string& cfTail) {
+    const bool done = FitAndCommit(run, table,
+                                   {.sheet = sheet,
+                                    .manifold = C::Manifold,
+                                    .manifoldMax = manifoldMax,
+                                    .rereadHotManifold = IsGsv(run),
+                                    .cfText = PositionText(run.side) + cfText,
+                                    .cfTail = cfTail});
+    if (done && run.figures) {
+        const std::string channel = workbook::GasSheetFor(sheet)->name;
+        run.figures->Correlation(channel, run.book.ReadCorrelationFactor(sheet));
+        run.figures->Table(channel, run.book.CalibrationTable);
     }
-    return table.UploadCalibration();
+    return done;
 }
 
 // The wait of one point or start of a calibration on the module's channel.
@@ -130,7 +112,7 @@ bool PressurePrelude(InletRun& run, const SheetPoints& points) {
 int PressureSteps(InletRun& run, TableSwap& table) {
     if (!table.Begin()) return -1;
     if (!SwitchJig(run, IsGsv(run) ? kGsvToExhaust : kInletToExhaust)) return -1;
-    const SheetPoints points = ReadSetpoints(run, inlet_sheet::kPressure);
+    const SheetPoints points = ReadSheetPoints(run, inlet_sheet::kPressure);
     if (points.count == 0 || !PressurePrelude(run, points)) return -1;
     for (int i = 0; i < points.count; ++i) {
         const double sp = points.setpoints[i];
@@ -142,8 +124,9 @@ int PressureSteps(InletRun& run, TableSwap& table) {
         if (!ReadMeter(run, kPressureMeter, reference)) return -1;
         run.book.MeasuredValues[i] = static_cast<float>(reference);
     }
-    const FitStep fit{inlet_sheet::kPressure, run.profile.manifoldMax[0], " Press. CF is out of limits (<0.999):", ""};
-    if (!FitAndUpload(run, table, fit)) return -1;
+    if (!FitAndUpload(run, table, inlet_sheet::kPressure, run.profile.manifoldMax[0],
+                      " Press. CF is out of limits (<0.999):", ""))
+        return -1;
     const bool left =
         IsGsv(run)
             ? Apply(run, {Set(C::Pressure, 50), On(C::Split), Set(C::Split, 100)})
@@ -262,7 +245,7 @@ int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
     Session& s = run.session;
     if (!table.Begin()) return -1;
     if (!SwitchJig(run, plan.jig)) return -1;
-    const SheetPoints points = ReadSetpoints(run, plan.sheet);
+    const SheetPoints points = ReadSheetPoints(run, plan.sheet);
     if (points.count == 0) return -1;
     const double first = points.setpoints[0];
     s.StatusText = "Waiting " + std::string(plan.what) + " stability of the module.....";
@@ -280,27 +263,14 @@ int FlowSteps(InletRun& run, TableSwap& table, const FlowPlan& plan) {
                            std::to_string(kMaxValveOffsetRounds) + " adjustments on " + PositionText(run.side);
         if (result != PointResult::Measured) return -1;
     }
-    const FitStep fit{plan.sheet, plan.manifoldMax, " " + std::string(plan.cfWord) + " CF is out of limits (<0.999):",
-                      "  may be the outlet tube is not connected"};
-    if (!FitAndUpload(run, table, fit)) return -1;
+    if (!FitAndUpload(run, table, plan.sheet, plan.manifoldMax,
+                      " " + std::string(plan.cfWord) + " CF is out of limits (<0.999):",
+                      "  may be the outlet tube is not connected"))
+        return -1;
     return Apply(run, plan.finish) && SwitchJig(run, kOutletsToExhaust) ? 0 : -1;
 }
 
-// --- The entry --------------------------------------------------------------
-
-bool SaveCalibrationFile(InletRun& run) {
-    workbook::CalibrationSerials serials;
-    serials.inlet = run.record.SerialNumber;
-    const int saved = run.book.SaveCalibrationTableFile(workbook::tbl::InletP, serials);
-    run.book.Unload();
-    if (saved == 0) return true;
-    run.session.StatusText = "Unable to write calibration excel file: " + run.record.SerialNumber + ".xls";
-    return false;
-}
-
 }  // namespace
-
-bool CorrelationAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1 - cf) > 0.0015 && cf < 1); }
 
 ValveOffsetStep NextSplitValveOffset(double offset, double flow, double setpoint) {
     ValveOffsetStep step;
@@ -370,7 +340,7 @@ void CalibrateInlet(InletRun& run) {
         .Add(task[kPressure], "Pressure calibration", [&] { return CalibrateInletPressure(run); })
         .Add(task[kSplit], "Split flow calibration", [&] { return CalibrateInletSplit(run); })
         .Add(purge, "Purge flow calibration", [&] { return CalibrateInletPurge(run); })
-        .Add(anyCalibration, "Calibration table file", [&] { return SaveCalibrationFile(run) ? 0 : -1; })
+        .Add(anyCalibration, "Calibration table file", [&] { return SaveCalibrationFile(run, workbook::tbl::InletP, run.record.SerialNumber) ? 0 : -1; })
         .Add(liner && !task[kLinearityReport], "Liner temperature calibration",
              [&] { return CalibratePtvLinerTemperature(run); })
         .Add(task[kLinearityReport], "Linearity check and report",

@@ -3,6 +3,7 @@
 // ticked, the pressure, split-flow and purge-flow calibrations that replace
 // a channel's calibration table, and the calibration-table file.
 #include "inlets/inlet_run.h"
+#include "procedures/table_swap.h"
 
 namespace benchcal {
 
@@ -26,10 +27,6 @@ void CalibrateInlet(InletRun& run);
 int CalibrateInletPressure(InletRun& run);
 int CalibrateInletSplit(InletRun& run);
 int CalibrateInletPurge(InletRun& run);
-
-// A CF below 0.9985 means the fit does not hold; a fit that gave no number
-// never holds.
-bool CorrelationAcceptable(float cf);
 
 // The adjustment of the split valve offset when the first split point
 // measures flow above its set-point or at most 1 ml/min; nothing when the

@@ -100,10 +100,6 @@ const DirectLayout kHeSaver =
     WithExtraValve(InletLayout(inlet_kind::kHeSaver, "He Saver Direct commands", kHeSaverRows, kHeSaverValves),
                    ExtraValve::HeSaver, "He Saver valve", "He Saver valve is: ");
 
-// Module reads that find nobody, one after another, before the instrument
-// counts as gone: one miss may be a disturbed frame.
-constexpr int kLinkLostAfterFailedReads = 2;
-
 }  // namespace
 
 const char* const kDirectLinkLostText =
@@ -119,44 +115,17 @@ const DirectLayout& DirectLayoutFor(int kind) {
     }
 }
 
-// One command or tick: nothing else starts meanwhile, and the refresh
-// period starts again when it ends, so that a slow tick is not followed at
-// once by the next. A command also keeps the window from being used.
-class DirectCommands::Operation {
-public:
-    Operation(DirectCommands& owner, bool command) : owner_(owner), command_(command) {
-        owner_.running_ = true;
-        owner_.StopTimer();
-        if (command_) {
-            Call(owner_.hooks_.hourglass, true);
-            Call(owner_.hooks_.enable, false);
-        }
-    }
-    ~Operation() {
-        if (command_) {
-            Call(owner_.hooks_.enable, true);
-            Call(owner_.hooks_.hourglass, false);
-        }
-        if (!owner_.closed_)
-            owner_.StartTimer();
-        owner_.running_ = false;
-        owner_.Changed();
-    }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-private:
-    static void Call(const std::function<void(bool)>& hook, bool on) {
-        if (hook)
-            hook(on);
-    }
-    DirectCommands& owner_;
-    bool command_;
-};
-
 std::string ButtonCaption(const DirectRow& row, int index) {
     const double value = row.values[static_cast<std::size_t>(index)];
     return PlainNumber(value) + (value != 0 ? row.unit : "");
+}
+
+std::string LineUnit(const DirectLine& line) {
+    std::string unit = *line.unit != '\0' ? line.unit : line.text;
+    while (!unit.empty() && (unit.back() == ':' || unit.back() == ' '))
+        unit.pop_back();
+    const std::size_t blank = unit.find_last_of(' ');
+    return blank == std::string::npos ? unit : unit.substr(blank + 1);
 }
 
 DirectCommands::DirectCommands(Session& session, Instrument& gc, MeterPorts& ports, LinearTableSource& defaultTables,
@@ -168,10 +137,13 @@ DirectCommands::DirectCommands(Session& session, Instrument& gc, MeterPorts& por
       layout_(layout),
       commands_(*layout.commands),
       side_(side),
-      today_([] { return QDate::currentDate(); }) {
+      today_([] { return QDate::currentDate(); }),
+      loop_(session, kDirectTickMs, kDirectLinkLostText) {
     lines_.fill(kEmptyLine);
     for (const DirectValve& valve : layout_.valves)
         jig_[static_cast<std::size_t>(valve.output)] = valve.onAtStart;
+    loop_.SetRefresh([this] { return Refresh(); });
+    loop_.SetOnLinkLost([this] { RestoreJig(); });
 }
 
 DirectCommands::~DirectCommands() = default;
@@ -197,61 +169,38 @@ bool DirectCommands::ActionShown(int action) const {
     return !layout_.actions[static_cast<std::size_t>(action)].factoryOnly || FactoryBench();
 }
 
+std::string DirectCommands::TraceName(int line) const {
+    const DirectLine& l = layout_.lines[static_cast<std::size_t>(line)];
+    if (l.source == LineSource::Channel || l.source == LineSource::Output)
+        return layout_.rows[static_cast<std::size_t>(l.row)].caption;
+    std::string name = l.text;
+    while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
 void DirectCommands::Start() {
     firstTick_ = true;
-    closed_ = false;
-    StartTimer();
+    foundJig_ = session_.JigOutputs;
+    history_.Begin(session_.clock.SecondsOfDay());
+    loop_.Start();
 }
 
-void DirectCommands::Stop() {
-    closed_ = true;
-    pending_ = nullptr;
-    StopTimer();
-}
+void DirectCommands::Stop() { loop_.Stop(); }
 
-void DirectCommands::StartTimer() {
-    if (!timer_)
-        timer_ = session_.clock.StartTimer(kDirectTickMs, [this] { Tick(); });
-}
-
-void DirectCommands::StopTimer() { timer_.reset(); }
-
-void DirectCommands::Changed() {
-    if (hooks_.changed)
-        hooks_.changed();
-}
-
-void DirectCommands::Tick() {
-    if (running_ || closed_)
-        return;
-    if (!session_.CommOpen) {
-        LoseLink();
-        return;
+RefreshLoop::Exchange DirectCommands::Refresh() {
+    if (firstTick_) {
+        loop_.Hourglass(true);
+        SetUp();
+        loop_.Hourglass(false);
+        firstTick_ = false;
     }
-    {
-        Operation tick(*this, false);
-        if (firstTick_) {
-            if (hooks_.hourglass)
-                hooks_.hourglass(true);
-            SetUp();
-            if (hooks_.hourglass)
-                hooks_.hourglass(false);
-            firstTick_ = false;
-        }
-        marked_ = -1;
-        const int line = next_;
-        if (LineShown(line)) {
-            if (RefreshLine(line))
-                marked_ = line;
-        }
-        UpdateTimeLine();
-        next_ = LineCount() > 0 ? (line + 1) % LineCount() : 0;
-    }
-    if (failedModuleReads_ >= kLinkLostAfterFailedReads) {
-        LoseLink();
-        return;
-    }
-    Finish();
+    marked_ = -1;
+    const int line = next_;
+    const RefreshLoop::Exchange exchange = LineShown(line) ? RefreshLine(line) : RefreshLoop::Exchange::None;
+    UpdateTimeLine();
+    next_ = LineCount() > 0 ? (line + 1) % LineCount() : 0;
+    return exchange;
 }
 
 void DirectCommands::SetUp() {
@@ -263,30 +212,39 @@ void DirectCommands::SetUp() {
                 break;
         ShowJigOutputs();
     }
+    bool confirmed = true;
     for (const ModuleWrite& write : layout_.setUpWrites)
-        commands_.Write(gc_, write.op, side_, write.channel.value, write.value);
+        confirmed = commands_.Write(gc_, write.op, side_, write.channel.value, write.value) == 0 && confirmed;
+    if (!confirmed)
+        SetStatus("The module did not confirm its first settings.", false);
     if (layout_.extra != ExtraValve::None)
         extraOpen_ = ReadExtraValve();
 }
 
-bool DirectCommands::RefreshLine(int line) {
+RefreshLoop::Exchange DirectCommands::RefreshLine(int line) {
     const DirectLine& l = layout_.lines[static_cast<std::size_t>(line)];
     std::string text;
+    const bool module = l.source == LineSource::Channel || l.source == LineSource::Output;
     bool read = false;
     switch (l.source) {
-    case LineSource::Channel:
-    case LineSource::Output:
-        read = l.source == LineSource::Channel ? RefreshChannelLine(l, text) : RefreshOutputLine(l, text);
-        failedModuleReads_ = read ? 0 : failedModuleReads_ + 1;
-        break;
-    default: read = RefreshMeterLine(l, text); break;
+    case LineSource::Channel: read = RefreshChannelLine(line, l, text); break;
+    case LineSource::Output: read = RefreshOutputLine(line, l, text); break;
+    default: read = RefreshMeterLine(line, l, text); break;
     }
-    if (read)
+    if (read) {
         lines_[static_cast<std::size_t>(line)] = text;
-    return read;
+        marked_ = line;
+        if (statusFromRead_)
+            SetStatus("", false);
+    } else {
+        SetStatus("No reading of " + TraceName(line) + ".", true);
+    }
+    if (!module)
+        return RefreshLoop::Exchange::None;
+    return read ? RefreshLoop::Exchange::Answered : RefreshLoop::Exchange::Silent;
 }
 
-bool DirectCommands::RefreshChannelLine(const DirectLine& line, std::string& text) {
+bool DirectCommands::RefreshChannelLine(int index, const DirectLine& line, std::string& text) {
     const int channel = layout_.rows[static_cast<std::size_t>(line.row)].channel.value;
     float on = 0;
     float setpoint = 0;
@@ -301,19 +259,23 @@ bool DirectCommands::RefreshChannelLine(const DirectLine& line, std::string& tex
     const float shown = on != 0 ? setpoint : 0.0f;
     const std::string set = shown == 0 && line.offText != nullptr ? line.offText : Str(shown);
     text = std::string(line.text) + set + " Act:" + Str(actual) + line.unit;
+    const std::string trace = TraceName(index);
+    Record(trace, actual);
+    Record(SetpointTraceName(trace), shown);
     return true;
 }
 
-bool DirectCommands::RefreshOutputLine(const DirectLine& line, std::string& text) {
+bool DirectCommands::RefreshOutputLine(int index, const DirectLine& line, std::string& text) {
     const int channel = layout_.rows[static_cast<std::size_t>(line.row)].channel.value;
     float value = 0;
     if (commands_.Read(gc_, ChannelOp::ReadSetpoint, side_, channel, value) != 0)
         return false;
     text = std::string(line.text) + Str(value) + line.unit;
+    Record(TraceName(index), value);
     return true;
 }
 
-bool DirectCommands::RefreshMeterLine(const DirectLine& line, std::string& text) {
+bool DirectCommands::RefreshMeterLine(int index, const DirectLine& line, std::string& text) {
     double value = 0;
     bool read = false;
     switch (line.source) {
@@ -324,7 +286,19 @@ bool DirectCommands::RefreshMeterLine(const DirectLine& line, std::string& text)
     if (!read)
         return false;
     text = std::string(line.text) + Str(value * line.factor) + line.unit;
+    if (line.heliumNote != nullptr && session_.UseHeliumForAllDetGas)
+        text += line.heliumNote;
+    Record(TraceName(index), value * line.factor);
     return true;
+}
+
+void DirectCommands::Record(const std::string& trace, double value) {
+    history_.Add(trace, session_.clock.SecondsOfDay(), value);
+}
+
+void DirectCommands::SetStatus(std::string text, bool fromRead) {
+    status_ = std::move(text);
+    statusFromRead_ = fromRead;
 }
 
 void DirectCommands::UpdateTimeLine() {
@@ -333,71 +307,35 @@ void DirectCommands::UpdateTimeLine() {
     timeLine_ = time.toStdString() + " " + FormatDate(today_(), "dd/mmm/yyyy");
 }
 
-void DirectCommands::Finish() {
-    if (closeRequested_) {
-        closeRequested_ = false;
-        Stop();
-        if (hooks_.close)
-            hooks_.close();
-        return;
-    }
-    if (pending_) {
-        auto command = std::move(pending_);
-        pending_ = nullptr;
-        command();
-    }
-}
-
-void DirectCommands::LoseLink() {
-    linkLost_ = true;
-    Stop();
-    Changed();
-    session_.op.Ask({kDirectLinkLostText, session_.ModeTitle, Buttons::Ok, Icon::Critical});
-    if (hooks_.close)
-        hooks_.close();
-}
-
-void DirectCommands::RequestClose() {
-    if (running_) {
-        closeRequested_ = true;
-        return;
-    }
-    Stop();
-    if (hooks_.close)
-        hooks_.close();
+void DirectCommands::RestoreJig() {
+    // The relay box still answers when only the instrument is gone.
+    if (FactoryBench() && session_.CommOpen && session_.JigOutputs != foundJig_)
+        WriteJigOutputs(session_, ports_, foundJig_);
+    ShowJigOutputs();
 }
 
 void DirectCommands::Run(std::function<void()> command) {
-    if (closed_ || closeRequested_)
-        return;
-    // A click that arrives while a tick waits on the module runs after the
-    // tick: two exchanges must never interleave on the link.
-    if (running_) {
-        if (!pending_)
-            pending_ = std::move(command);
-        return;
-    }
-    {
-        Operation operation(*this, true);
+    loop_.Run([this, command = std::move(command)] {
+        SetStatus("", false);
         command();
-    }
-    Finish();
+    });
 }
 
-void DirectCommands::Drive(ChannelId channel, double value) {
+int DirectCommands::Drive(ChannelId channel, double value) {
     if (layout_.drive != nullptr) {
         layout_.drive(Context(), channel, value);
-        return;
+        return 0;
     }
-    if (value == 0) {
-        commands_.Write(gc_, ChannelOp::WriteOnState, side_, channel.value, 0);
-        return;
-    }
+    if (value == 0)
+        return commands_.Write(gc_, ChannelOp::WriteOnState, side_, channel.value, 0);
     // Both are sent whatever the first gave: the read-out line tells.
     const ModuleWrite on = On(channel);
     const ModuleWrite set = Set(channel, value);
+    int status = 0;
     for (const ModuleWrite& write : layout_.switchOnFirst ? std::array{on, set} : std::array{set, on})
-        commands_.Write(gc_, write.op, side_, write.channel.value, write.value);
+        if (commands_.Write(gc_, write.op, side_, write.channel.value, write.value) != 0)
+            status = -1;
+    return status;
 }
 
 void DirectCommands::ChannelButton(int row, int index) {
@@ -407,14 +345,20 @@ void DirectCommands::ChannelButton(int row, int index) {
     if (!r.shown)
         return;
     const double value = r.values[static_cast<std::size_t>(index)];
-    Run([this, channel = r.channel, value] { Drive(channel, value); });
+    Run([this, &r, index, value] {
+        if (Drive(r.channel, value) != 0)
+            SetStatus(std::string(r.caption) + " " + ButtonCaption(r, index) +
+                          ": the module did not confirm the setting.",
+                      false);
+    });
 }
 
 void DirectCommands::ValveButton(int output, bool on) {
     if (!FactoryBench() || output < 0 || output >= kJigOutputCount)
         return;
     Run([this, output, on] {
-        SetJigOutput(session_, ports_, output, on);
+        if (!SetJigOutput(session_, ports_, output, on))
+            SetStatus("The relay box did not confirm V" + std::to_string(output + 1) + ".", false);
         ShowJigOutputs();
     });
 }
@@ -451,9 +395,15 @@ void DirectCommands::ToggleExtraValve() {
         // Without the present state there is no opposite to write.
         if (!open) {
             extraOpen_ = std::nullopt;
+            SetStatus(std::string(layout_.extraFrame) + ": the module did not answer.", false);
             return;
         }
-        extraOpen_ = WriteExtraValve(!*open) == 0 ? !*open : ReadExtraValve();
+        if (WriteExtraValve(!*open) == 0) {
+            extraOpen_ = !*open;
+            return;
+        }
+        extraOpen_ = ReadExtraValve();
+        SetStatus(std::string(layout_.extraFrame) + ": the module did not confirm the setting.", false);
     });
 }
 
@@ -465,8 +415,8 @@ std::string DirectCommands::ExtraLabel() const {
 
 std::string DirectCommands::ExtraCaption() const { return extraOpen_.value_or(false) ? "Off" : "On"; }
 
-bool DirectCommands::AskReset(const std::string& text) {
-    Message message{text, session_.TitleText, Buttons::OkCancel};
+bool DirectCommands::AskReset(const std::string& text, Buttons buttons) {
+    Message message{text, session_.TitleText, buttons};
     message.callsBack = !layout_.plainQuestions;
     return session_.op.Ask(message) == Reply::Ok;
 }
@@ -475,30 +425,29 @@ void DirectCommands::ResetTables() {
     if (layout_.uploadDefaults == nullptr)
         return;
     Run([this] {
-        if (hooks_.hourglass)
-            hooks_.hourglass(false);
+        loop_.Hourglass(false);
         const bool confirmed = AskReset(
             "Are you sure you want to upload the default calibration tables?\r\n"
-            "After this, the module needs complete recalibration.");
+            "After this, the module needs complete recalibration.",
+            Buttons::OkCancel);
         if (!confirmed)
             return;
         for (;;) {
-            if (hooks_.hourglass)
-                hooks_.hourglass(true);
+            loop_.Hourglass(true);
             const int status = layout_.uploadDefaults(Context());
-            if (hooks_.hourglass)
-                hooks_.hourglass(false);
+            loop_.Hourglass(false);
+            SetStatus(session_.StatusText, false);
             if (status == 0)
                 break;
             const bool again = AskReset(
                 "Sorry an error was encountered while downloading the default calibration tables\r\r"
-                "Doyou want to try again?");
+                "Doyou want to try again?",
+                layout_.retryOkOnly ? Buttons::Ok : Buttons::OkCancel);
             if (!again)
                 break;
         }
         // The operation restores the pointer it showed.
-        if (hooks_.hourglass)
-            hooks_.hourglass(true);
+        loop_.Hourglass(true);
     });
 }
 

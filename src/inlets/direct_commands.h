@@ -13,6 +13,8 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/readout_history.h"
+#include "core/refresh_loop.h"
 #include "inlets/GCInjGlb.h"
 #include "procedures/steps.h"
 
@@ -56,6 +58,8 @@ struct DirectLine {
     const char* offText = nullptr;  // a set-point of 0 reads so ("Off"); nullptr: the number
     const char* unit = "";          // after the value (" V")
     double factor = 1;              // meter lines: the reading times this
+    // Shown after the reading while "Use Helium for all Detector gases" is set.
+    const char* heliumNote = nullptr;
 };
 
 struct DirectValve {
@@ -95,16 +99,17 @@ struct DirectAction {
 };
 
 struct DirectLayout {
-    int kind = 0;           // the inlet kind; 0 for the other families
+    int kind = 0;           // the inlet or detector kind; 0 for the other families
     const char* caption;    // without the jig prefix
+    const char* objectName = "";  // the window's name, when the layout gives it
     const ChannelCommandSet* commands;
     std::span<const DirectRow> rows;
     std::span<const DirectLine> lines;
-    std::span<const DirectValve> valves = {};
+    std::span<const DirectValve> valves;
     // The first tick: the jig's relays (factory meters only), then the writes
-    // (results not checked).
-    std::span<const JigStep> jigSetUp = {};
-    std::span<const ModuleWrite> setUpWrites = {};
+    // (a write the module does not confirm shows in the status line).
+    std::span<const JigStep> jigSetUp;
+    std::span<const ModuleWrite> setUpWrites;
     // A value button: nullptr switches the channel on and writes the value
     // (0 only switches it off); otherwise this drives the channel.
     void (*drive)(const DirectContext& context, ChannelId channel, double value) = nullptr;
@@ -114,8 +119,11 @@ struct DirectLayout {
     const char* extraLabel = "";  // "GSV sampling valve is: "
     // "Reset calibration tables to default": nullptr when the window has none.
     int (*uploadDefaults)(const DirectContext& context) = nullptr;
+    const char* resetCaption = "Reset calibration tables to default";
     // The reset's two questions: plain boxes instead of the calling one.
     bool plainQuestions = false;
+    // The question after a failed upload offers OK only: closing it stops.
+    bool retryOkOnly = false;
     std::span<const DirectAction> actions = {};
     const char* actionsFrame = "";  // "" : the buttons stand alone
 };
@@ -127,16 +135,13 @@ const DirectLayout& DirectLayoutFor(int kind);
 // instrument is gone.
 extern const char* const kDirectLinkLostText;
 
+// The unit a read-out line's value is in: the line's own unit, else the
+// last word of its text ("T Set \xBA" "C:" is in "\xBA" "C").
+std::string LineUnit(const DirectLine& line);
+
 class DirectCommands {
 public:
-    // How the window follows the work: state changed, hourglass pointer,
-    // whole window enabled, window to close.
-    struct Hooks {
-        std::function<void()> changed;
-        std::function<void(bool)> hourglass;
-        std::function<void(bool)> enable;
-        std::function<void()> close;
-    };
+    using Hooks = RefreshLoop::Hooks;
 
     // side is the position (or module index) every command addresses.
     DirectCommands(Session& session, Instrument& gc, MeterPorts& ports, LinearTableSource& defaultTables,
@@ -145,7 +150,7 @@ public:
     DirectCommands(const DirectCommands&) = delete;
     DirectCommands& operator=(const DirectCommands&) = delete;
 
-    void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    void SetHooks(Hooks hooks) { loop_.SetHooks(std::move(hooks)); }
     // The date of the time line (today's when not set).
     void SetToday(std::function<QDate()> today) { today_ = std::move(today); }
 
@@ -161,11 +166,12 @@ public:
     void Start();
     // Closing: no more ticks.
     void Stop();
-    bool Refreshing() const { return timer_ != nullptr; }
+    bool Refreshing() const { return loop_.Refreshing(); }
 
     // One refresh: the next read-out line. Skipped while a command or the
-    // previous tick is still running.
-    void Tick();
+    // previous tick is still running. A lost link puts the jig's outputs
+    // back as the window found them.
+    void Tick() { loop_.Tick(); }
 
     // Value button `index` (0 to 7) of row `row`.
     void ChannelButton(int row, int index);
@@ -179,10 +185,10 @@ public:
     void Action(int action);
 
     // Closes now, or once the running command or tick has ended.
-    void RequestClose();
+    void RequestClose() { loop_.RequestClose(); }
     // A command or tick runs (closing must wait).
-    bool Busy() const { return running_; }
-    bool LinkLost() const { return linkLost_; }
+    bool Busy() const { return loop_.Busy(); }
+    bool LinkLost() const { return loop_.LinkLost(); }
 
     const std::string& LineText(int line) const { return lines_[static_cast<std::size_t>(line)]; }
     // The line refreshed by the last tick, -1 when none was.
@@ -193,36 +199,40 @@ public:
     // "GSV sampling valve is: On", and the toggle's caption ("Off" while on).
     std::string ExtraLabel() const;
     std::string ExtraCaption() const;
+    // What went wrong last: a setting the module did not confirm, a reading
+    // that did not come; empty when all went well.
+    const std::string& StatusLine() const { return status_; }
+
+    // The readings of the lines over the last minutes: each line's value
+    // under TraceName, a channel's set-point under SetpointTraceName.
+    const ReadoutHistory& History() const { return history_; }
+    std::string TraceName(int line) const;
+    static std::string SetpointTraceName(const std::string& trace) { return trace + " set-point"; }
 
     // Texts before the first refresh.
     static constexpr const char* kEmptyLine = "-----";
     static constexpr const char* kEmptyTime = "....";
 
 private:
-    class Operation;
-
     DirectContext Context() const;
-    void StartTimer();
-    void StopTimer();
-    void Changed();
+    RefreshLoop::Exchange Refresh();
     void SetUp();
-    // False when the module or meter did not answer.
-    bool RefreshLine(int line);
-    bool RefreshChannelLine(const DirectLine& line, std::string& text);
-    bool RefreshOutputLine(const DirectLine& line, std::string& text);
-    bool RefreshMeterLine(const DirectLine& line, std::string& text);
+    RefreshLoop::Exchange RefreshLine(int line);
+    bool RefreshChannelLine(int index, const DirectLine& line, std::string& text);
+    bool RefreshOutputLine(int index, const DirectLine& line, std::string& text);
+    bool RefreshMeterLine(int index, const DirectLine& line, std::string& text);
     void UpdateTimeLine();
-    // After a command or tick: a deferred close, or a command clicked
-    // during the tick.
-    void Finish();
-    void LoseLink();
-    // Runs the command now, or after the running tick.
+    void RestoreJig();
+    // Runs the command now, or after the running tick; it starts with an
+    // empty status line.
     void Run(std::function<void()> command);
-    void Drive(ChannelId channel, double value);
+    int Drive(ChannelId channel, double value);
+    void Record(const std::string& trace, double value);
+    void SetStatus(std::string text, bool fromRead);
     std::optional<bool> ReadExtraValve();
     int WriteExtraValve(bool open);
     void ShowJigOutputs();
-    bool AskReset(const std::string& text);
+    bool AskReset(const std::string& text, Buttons buttons);
 
     Session& session_;
     Instrument& gc_;
@@ -231,17 +241,14 @@ private:
     const DirectLayout& layout_;
     const ChannelCommandSet& commands_;
     int side_;
-    Hooks hooks_;
     std::function<QDate()> today_;
-    std::unique_ptr<Clock::Timer> timer_;
+    RefreshLoop loop_;
+    ReadoutHistory history_;
 
     bool firstTick_ = true;
-    bool running_ = false;
-    bool closeRequested_ = false;
-    bool closed_ = false;
-    bool linkLost_ = false;
-    int failedModuleReads_ = 0;
-    std::function<void()> pending_;
+    int foundJig_ = 0;  // the jig's outputs as the window found them
+    std::string status_;
+    bool statusFromRead_ = false;
     int next_ = 0;
     int marked_ = -1;
     std::array<std::string, kReadoutLines> lines_;

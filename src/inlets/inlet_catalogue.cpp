@@ -1,6 +1,8 @@
 #include "inlets/inlet_catalogue.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "core/session.h"
 #include "inlets/calibration.h"
@@ -18,6 +20,21 @@ bool AnyInlet(int kind) {
 
 bool HasHeaterOffset(int kind) { return kind == inlet_kind::kSsl || kind == inlet_kind::kPtv; }
 
+// The points of each report section, when the run made a report.
+void NoteReportPoints(const workbook::InletReportRecord& record, RunFigures* figures) {
+    if (figures == nullptr || !record.ReportMade)
+        return;
+    const std::pair<const char*, const workbook::InletReportRecord::Section*> sections[] = {
+        {"pressure", &record.Pressure}, {"split", &record.Split}, {"purge", &record.Purge}};
+    for (const auto& [name, section] : sections) {
+        std::vector<RunFigures::Point> points;
+        for (int i = 0; i < section->Points && i < static_cast<int>(section->Set.size()); ++i)
+            points.push_back({section->Set[i], section->Module[i], section->Meter[i]});
+        if (!points.empty())
+            figures->Points(name, points);
+    }
+}
+
 template <void (*Procedure)(InletRun&), bool ValidationOnly = false>
 Outcome RunInlet(const ProcedureRequest& request) {
     workbook::InletReportRecord record;
@@ -26,7 +43,9 @@ Outcome RunInlet(const ProcedureRequest& request) {
     record.StartTime = static_cast<float>(request.startTime);
     InletRun run{request.session, request.gc,     request.ports,        request.book, record,
                  request.report,  ProfileOf(request.kind), request.index, ValidationOnly};
+    run.figures = request.figures;
     Procedure(run);
+    NoteReportPoints(record, request.figures);
     return OutcomeOf(request.session);
 }
 

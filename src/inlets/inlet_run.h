@@ -9,15 +9,11 @@
 #include "inlets/GCInjGlb.h"
 #include "procedures/procedure_run.h"
 #include "procedures/report_sink.h"
+#include "procedures/run_record.h"
+#include "procedures/steps.h"
 #include "workbook/inlet_report.h"
 
 namespace benchcal {
-
-// A message box: its title and lines (joined by carriage returns).
-struct PromptText {
-    const char* title;
-    std::vector<const char*> lines;
-};
 
 // What tells one inlet kind from another in the procedures.
 struct InletProfile {
@@ -56,6 +52,7 @@ struct InletRun : ProcedureRun {
     ReportSink& report;
     const InletProfile& profile;
     bool validationOnly = false;
+    RunFigures* figures = nullptr;  // the key figures, when the run is recorded
 };
 
 }  // namespace benchcal

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "inlets/inlet_report_request.h"
 #include "inlets/kind_tests.h"
+#include "procedures/heater_steps.h"
 #include "procedures/run_plan.h"
 #include "procedures/steps.h"
 #include "workbook/gas_tables.h"
@@ -33,21 +34,6 @@ bool Is(const InletRun& run, int kind) { return run.profile.kind == kind; }
 std::string Pos(const InletRun& run) { return PositionText(run.side); }
 
 std::string Word(const InletRun& run) { return run.profile.word; }
-
-// --- Temperature control ----------------------------------------------------
-
-bool HeaterRegulates(InletRun& run, double setpoint, double low, double high) {
-    Session& s = run.session;
-    if (!Apply(run, {Set(C::Heater, setpoint), On(C::Heater)})) return false;
-    s.StatusText = "Waiting temperature stability of the module.";
-    const SettleResult settled =
-        WaitModule(run, C::Heater, {15, 1, 180}, ProgressText("Act. " + Word(run) + " temp.:", "\xBA" "C -"),
-                   "Timeout waiting temperature stability on " + Pos(run) + " modules");
-    if (!settled.settled()) return false;
-    if (settled.value >= low && settled.value <= high) return true;
-    s.StatusText = "The temperature control of " + Word(run) + " " + Pos(run) + " is not regulating.";
-    return false;
-}
 
 // --- Leak checks --------------------------------------------------------------
 
@@ -326,25 +312,20 @@ bool ValidateChannel(InletRun& run, const ValidationPlan& plan) {
 
 }  // namespace
 
-bool AskPreparation(InletRun& run) {
-    for (const PromptText& prompt : run.profile.preparation) {
-        std::string text;
-        for (std::size_t i = 0; i < prompt.lines.size(); ++i) text += (i ? "\r" : "") + std::string(prompt.lines[i]);
-        if (run.session.op.Ask({text, prompt.title, Buttons::OkCancel, Icon::Information}) != Reply::Ok) {
-            run.session.StatusText = "Cancell pressed by the user.";
-            return false;
-        }
-    }
-    return true;
-}
+bool AskPreparation(InletRun& run) { return AskPrompts(run.session, run.profile.preparation); }
 
 int VerifyTemperatureControl(InletRun& run) {
     if (run.session.UseFactoryMeters) {
         double unused = 0;
         if (!ReadMeter(run, kPressureMeter, unused) || !ReadMeter(run, kFlowMeter, unused)) return -1;
     }
-    if (!HeaterRegulates(run, 90, 70, 110) || !HeaterRegulates(run, 100, 80, 120)) return -1;
-    return Write(run, Set(C::Heater, 90)) ? 0 : -1;
+    return CheckHeaterControl(run, {.heater = C::Heater,
+                                    .word = Word(run),
+                                    .position = Pos(run),
+                                    .samples = 15,
+                                    .tolerance = 1,
+                                    .stages = {{90, 70, 110}, {100, 80, 120}},
+                                    .restSetpoint = 90});
 }
 
 int CheckValvesLeak(InletRun& run) {

@@ -11,6 +11,7 @@
 #include "protocol/channel_command.h"
 #include "protocol/encoding.h"
 #include "protocol/identification.h"
+#include "procedures/run_record.h"
 #include "protocol/instrument.h"
 
 namespace benchcal {
@@ -89,14 +90,18 @@ const ModuleProcedures::Run* ModuleProcedures::Find(ModuleFamily family, ModuleT
 }
 
 void AddCatalogueProcedures(ModuleProcedures& procedures, Session& session, std::function<Instrument*()> gc,
-                            MeterPorts& ports, workbook::frmExcelGasTables& book, ReportSink& report) {
+                            MeterPorts& ports, workbook::frmExcelGasTables& book, ReportSink& report,
+                            RunRecorder* recorder) {
     for (const CatalogueEntry& entry : ProcedureCatalogue()) {
-        const auto run = [&session, gc, &ports, &book, &report, &entry](const ModuleSelection& selection) {
+        const auto run = [&session, gc, &ports, &book, &report, &entry, recorder](const ModuleSelection& selection) {
             Instrument* instrument = gc();
             if (instrument == nullptr)
                 return;
-            entry.run({session, *instrument, ports, book, report, selection.index, selection.kind, selection.serial,
-                       selection.startTime});
+            RunRecorded(entry,
+                        {.session = session, .gc = *instrument, .ports = ports, .book = book, .report = report,
+                         .index = selection.index, .kind = selection.kind, .serial = selection.serial,
+                         .startTime = selection.startTime},
+                        {PositionName(selection.position), recorder});
         };
         procedures.Add(entry.family, entry.task, run, entry.serves);
     }

@@ -20,6 +20,7 @@ class Instrument;
 class LinearTableSource;
 class MeterPorts;
 class ReportSink;
+class RunRecorder;
 
 namespace workbook {
 class frmExcelGasTables;
@@ -60,9 +61,11 @@ private:
 
 // Registers every procedure of the catalogue: the window starts them with
 // the program's instrument (nothing starts while there is none), bench
-// ports, gas set-point workbook and report sink.
+// ports, gas set-point workbook and report sink; each run is recorded when
+// a recorder is given.
 void AddCatalogueProcedures(ModuleProcedures& procedures, Session& session, std::function<Instrument*()> gc,
-                            MeterPorts& ports, workbook::frmExcelGasTables& book, ReportSink& report);
+                            MeterPorts& ports, workbook::frmExcelGasTables& book, ReportSink& report,
+                            RunRecorder* recorder = nullptr);
 
 // Asks which tasks to perform: the ticks start as given and are changed in
 // place; false when the operator cancelled.

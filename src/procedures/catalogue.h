@@ -14,6 +14,8 @@
 
 namespace benchcal {
 
+class RunFigures;
+
 enum class ModuleFamily { Detector, Inlet, AuxPressure, AuxTemperature, Aoi };
 enum class ModuleTask { Calibrate, Validate, Manual, ShowAD, TemperatureOffset };
 
@@ -28,6 +30,7 @@ struct ProcedureRequest {
     int kind;
     std::string serial;  // for the family's report record
     double startTime;    // seconds of the day
+    RunFigures* figures = nullptr;  // the run's key figures, when they are recorded
 };
 
 // A task box by the name the command line gives it ("--tasks leak,ch1").

@@ -1,5 +1,6 @@
 // The families whose procedures this build has: one line a family.
 #include "auxiliary/aux_catalogue.h"
+#include "detectors/detector_catalogue.h"
 #include "inlets/inlet_catalogue.h"
 #include "procedures/catalogue.h"
 
@@ -10,7 +11,7 @@ namespace benchcal {
 std::span<const CatalogueEntry> ProcedureCatalogue() {
     static const std::vector<CatalogueEntry> entries = [] {
         std::vector<CatalogueEntry> all;
-        for (const auto family : {InletProcedures(), AuxiliaryProcedures()})
+        for (const auto family : {InletProcedures(), DetectorProcedures(), AuxiliaryProcedures()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

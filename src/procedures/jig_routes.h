@@ -12,6 +12,7 @@ inline constexpr int kAirIn = 2;
 inline constexpr int kMakeupIn = 3;    // make-up N2 in
 inline constexpr int kPurgeOut = 4;
 inline constexpr int kSplitOut = 5;
+inline constexpr int kDetectorOut = 5;  // on a detector jig: the detector's outlet
 inline constexpr int kFlowMeter = 6;   // the outlets lead through the flow meter
 inline constexpr int kExhaust = 7;     // the outlets lead to the exhaust
 }  // namespace jig_valve
@@ -41,6 +42,18 @@ inline constexpr JigChange kGsvToExhaust{
     Valves({jig_valve::kHydrogenIn, jig_valve::kAirIn, jig_valve::kMakeupIn, jig_valve::kFlowMeter})};
 inline constexpr JigChange kOutletsToFlowMeter{Valves({jig_valve::kFlowMeter}), Valves({jig_valve::kExhaust})};
 inline constexpr JigChange kOutletsToExhaust{Valves({jig_valve::kExhaust}), Valves({jig_valve::kFlowMeter})};
+// A detector's outlet open to the exhaust with only the given gas supplies
+// open (none: every supply closed); the flow meter closed.
+constexpr JigChange DetectorToExhaust(unsigned supplies) {
+    const unsigned closable = Valves({jig_valve::kCarrierIn, jig_valve::kHydrogenIn, jig_valve::kAirIn,
+                                      jig_valve::kMakeupIn, jig_valve::kPurgeOut, jig_valve::kFlowMeter});
+    return {Valves({jig_valve::kDetectorOut, jig_valve::kExhaust}) | supplies, closable & ~supplies};
+}
+// A detector's signal input on the source: its outlet open, the helium,
+// hydrogen and make-up supplies and the flow meter closed.
+inline constexpr JigChange kDetectorSignal{
+    Valves({jig_valve::kDetectorOut}),
+    Valves({jig_valve::kCarrierIn, jig_valve::kHydrogenIn, jig_valve::kMakeupIn, jig_valve::kFlowMeter})};
 inline constexpr JigChange kCarrierClosed{0, Valves({jig_valve::kCarrierIn})};
 inline constexpr JigChange kCarrierOpen{Valves({jig_valve::kCarrierIn}), 0};
 }  // namespace jig_route

@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "protocol/instrument.h"
+#include "workbook/gas_tables.h"
 
 namespace benchcal {
 
@@ -82,30 +83,27 @@ std::function<bool(double&)> MeterReader(ProcedureRun& run, const Meter& meter) 
     return [&run, &meter](double& value) { return ReadMeter(run, meter, value); };
 }
 
-namespace {
-
-SettleResult Settle(ProcedureRun& run, std::function<bool(double&)> read, Stability stability, Progress progress,
-                    std::string timeoutText) {
+SettleResult WaitReading(ProcedureRun& run, std::function<bool(double&)> read, Stability stability,
+                         Progress progress, std::string timeoutText) {
     SettleSpec spec;
     spec.samples = stability.samples;
     spec.tolerance = stability.tolerance;
     spec.timeoutSeconds = stability.seconds;
+    spec.minimumSeconds = stability.minimumSeconds;
     spec.read = std::move(read);
     spec.progress = std::move(progress);
     spec.timeoutText = std::move(timeoutText);
     return WaitUntilStable(run.session, spec);
 }
 
-}  // namespace
-
 SettleResult WaitModule(ProcedureRun& run, ChannelId channel, Stability stability, Progress progress,
                         std::string timeoutText) {
-    return Settle(run, ModuleReader(run, channel), stability, std::move(progress), std::move(timeoutText));
+    return WaitReading(run, ModuleReader(run, channel), stability, std::move(progress), std::move(timeoutText));
 }
 
 SettleResult WaitMeter(ProcedureRun& run, const Meter& meter, Stability stability, Progress progress,
                        std::string timeoutText) {
-    return Settle(run, MeterReader(run, meter), stability, std::move(progress), std::move(timeoutText));
+    return WaitReading(run, MeterReader(run, meter), stability, std::move(progress), std::move(timeoutText));
 }
 
 bool Watch(ProcedureRun& run, double seconds, const std::function<bool(double&)>& read, const Progress& progress,
@@ -136,6 +134,26 @@ bool Watch(ProcedureRun& run, double seconds, const std::function<bool(double&)>
 Progress ProgressText(std::string before, std::string between, std::string after) {
     return [before = std::move(before), between = std::move(between), after = std::move(after)](
                double value, int secondsLeft) { return before + Str(value) + between + Str(secondsLeft) + after; };
+}
+
+bool AskPrompts(Session& session, const std::vector<PromptText>& prompts) {
+    for (const PromptText& prompt : prompts) {
+        std::string text;
+        for (std::size_t i = 0; i < prompt.lines.size(); ++i) text += (i ? "\r" : "") + std::string(prompt.lines[i]);
+        if (session.op.Ask({text, prompt.title, Buttons::OkCancel, Icon::Information}) != Reply::Ok) {
+            session.StatusText = "Cancell pressed by the user.";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SaveCalibrationFile(ProcedureRun& run, int tblType, const std::string& serial) {
+    const int saved = run.book.SaveCalibrationTableFile(tblType, {serial, serial, serial});
+    run.book.Unload();
+    if (saved == 0) return true;
+    run.session.StatusText = "Unable to write calibration excel file: " + serial + ".xls";
+    return false;
 }
 
 bool CheckManifold(ProcedureRun& run, ChannelId channel, double maxC, bool rereadHot, double& celsius) {

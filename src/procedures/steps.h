@@ -44,9 +44,13 @@ struct Stability {
     int samples;
     double tolerance;
     double seconds;
+    double minimumSeconds = 0;  // a stable value counts only after this long
 };
 using Progress = std::function<std::string(double value, int secondsLeft)>;
 
+// Waits until a reading is stable.
+SettleResult WaitReading(ProcedureRun& run, std::function<bool(double&)> read, Stability stability,
+                         Progress progress, std::string timeoutText);
 // Waits until the module's actual value of the channel is stable.
 SettleResult WaitModule(ProcedureRun& run, ChannelId channel, Stability stability, Progress progress,
                         std::string timeoutText);
@@ -78,6 +82,22 @@ std::function<bool(double&)> MeterReader(ProcedureRun& run, const Meter& meter);
 // Text shown while waiting: parts joined with the reading and the seconds
 // left, numbers written with their leading blank.
 Progress ProgressText(std::string before, std::string between, std::string after = " sec.");
+
+// A message box shown before a procedure: its title and lines (joined by
+// carriage returns).
+struct PromptText {
+    const char* title;
+    std::vector<const char*> lines;
+};
+// Shows the messages in order with OK and Cancel; false (with "Cancell
+// pressed by the user.") when the operator cancels one.
+bool AskPrompts(Session& session, const std::vector<PromptText>& prompts);
+
+// Saves the gas set-point workbook as the module's calibration-table file
+// (the sheet selector tells which module's) and unloads it, so that the
+// next calibration starts from the template. False, with the reason in
+// StatusText, when the file was not written.
+bool SaveCalibrationFile(ProcedureRun& run, int tblType, const std::string& serial);
 
 // The manifold temperature (the channel's actual value) within
 // 10 °C … maxC; readings above 300 °C are taken again up to three times

@@ -1,9 +1,12 @@
 #include "procedures/table_swap.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "procedures/steps.h"
 #include "workbook/gas_tables.h"
 
 namespace benchcal {
@@ -68,6 +71,28 @@ bool TableSwap::UploadCalibration() {
     SetErrorStatus(run_.session, 1);
     Restore();
     return false;
+}
+
+SheetPoints ReadSheetPoints(ProcedureRun& run, int sheet) {
+    SheetPoints points;
+    run.book.ReadSetPointsTab(sheet, points.setpoints, points.count, points.fullScale);
+    points.count = std::min<int>(points.count, static_cast<int>(run.book.MeasuredValues.size()));
+    return points;
+}
+
+bool CorrelationAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1 - cf) > 0.0015 && cf < 1); }
+
+bool FitAndCommit(ProcedureRun& run, TableSwap& table, const TableFit& fit) {
+    double manifold = 0;
+    if (!CheckManifold(run, fit.manifold, fit.manifoldMax, fit.rereadHotManifold, manifold)) return false;
+    run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
+    run.book.ReadTab(fit.sheet);
+    const float cf = run.book.ReadCorrelationFactor(fit.sheet);
+    if (!CorrelationAcceptable(cf)) {
+        run.session.StatusText = fit.cfText + Str(cf) + fit.cfTail;
+        return false;
+    }
+    return table.UploadCalibration();
 }
 
 }  // namespace benchcal

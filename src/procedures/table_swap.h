@@ -4,6 +4,9 @@
 // uploaded so that the module works uncorrected, and the kept table put
 // back when the swap ends without a committed calibration, whatever ended
 // it (a failed step, Escape, a lost link).
+#include <array>
+#include <string>
+
 #include "procedures/procedure_run.h"
 
 namespace benchcal {
@@ -31,6 +34,33 @@ private:
     bool holding_ = false;  // the module works with a table that is not its own
     CalibrationTable saved_{};
 };
+
+// The set-points and full scale of a sheet of the gas set-point workbook,
+// at most as many points as it takes measured values.
+struct SheetPoints {
+    std::array<float, 100> setpoints{};
+    int count = 0;
+    float fullScale = 0;
+};
+SheetPoints ReadSheetPoints(ProcedureRun& run, int sheet);
+
+// A CF below 0.9985 means the fit does not hold; a fit that gave no number
+// never holds.
+bool CorrelationAcceptable(float cf);
+
+// The end of a calibration once every point is measured: the manifold
+// temperature, the sheet's fit and the upload of the fitted table.
+struct TableFit {
+    int sheet;
+    ChannelId manifold;         // the channel whose actual value is the manifold temperature
+    double manifoldMax;         // °C
+    bool rereadHotManifold;     // see CheckManifold
+    std::string cfText;         // the status text before the rejected CF
+    std::string cfTail = "";    // and after it
+};
+// False, with the reason in StatusText and the kept table back, when the
+// manifold is out of range, the CF is not acceptable or the upload fails.
+bool FitAndCommit(ProcedureRun& run, TableSwap& table, const TableFit& fit);
 
 // A channel's table moved with the progress text; 0 or -1.
 int ReadChannelTable(ProcedureRun& run, ChannelId channel, CalibrationTable& values);

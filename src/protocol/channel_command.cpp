@@ -17,13 +17,6 @@ namespace {
 constexpr int kTableBlockPauseMs = 200;
 constexpr int kBlockCount = kTableSize / kTableBlock;
 
-// The rightmost width digits, left-padded with "0".
-std::string RightDigits(const std::string& digits, std::size_t width) {
-    if (digits.size() >= width)
-        return digits.substr(digits.size() - width);
-    return std::string(width - digits.size(), '0') + digits;
-}
-
 constexpr int kStartByte = 0x23;
 constexpr int kGroupAndType = 2;
 
@@ -62,19 +55,35 @@ int SendFilled(Instrument& gc, const std::string& command) {
     return Transact(gc, command, reply_format::kDigits, unused, payload);
 }
 
+// The digits of every entry, each filling its field; nothing, after the
+// overflow message for an entry wider than its field, when one does not fit.
+std::optional<std::array<std::string, kTableSize>> TableEntryDigits(Session& session,
+                                                                    const CalibrationTable& values,
+                                                                    int bytesPerValue) {
+    std::array<std::string, kTableSize> entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto digits = NumberToDigits(values[i]);
+        if (!digits)
+            return std::nullopt;
+        const auto field = DataDigits(session, *digits, bytesPerValue);
+        if (!field)
+            return std::nullopt;
+        entries[i] = *field;
+    }
+    return entries;
+}
+
 int WriteBlocks(Instrument& gc, const DataFill& fill, const CalibrationTable& values, int bytesPerValue,
                 const BlockProgress& progress) {
-    const std::size_t width = static_cast<std::size_t>(bytesPerValue) * 2;
+    const auto entries = TableEntryDigits(gc.session(), values, bytesPerValue);
+    if (!entries)
+        return -1;
     for (int block = 0; block < kBlockCount; ++block) {
         if (progress)
             progress(block + 1);
         std::string digits = HexByte(static_cast<unsigned>(block));
-        for (int i = 0; i < kTableBlock; ++i) {
-            const auto value = NumberToDigits(values[static_cast<std::size_t>(block * kTableBlock + i)]);
-            if (!value)
-                return -1;
-            digits += RightDigits(*value, width);
-        }
+        for (int i = 0; i < kTableBlock; ++i)
+            digits += (*entries)[static_cast<std::size_t>(block * kTableBlock + i)];
         if (SendFilled(gc, fill(digits)) != 0)
             return -1;
         WaitMs(gc.session(), kTableBlockPauseMs);
@@ -98,11 +107,13 @@ void StoreBlock(std::string_view data, int block, std::size_t width, Calibration
 // The read-back of a write; a read that failed confirms nothing, whatever
 // the value held.
 bool ReadsBack(Instrument& gc, const VerifiedWrite& write, double value) {
-    WaitMs(gc.session(), write.rule.pauseMs);
+    WaitMs(gc.session(), write.rule.pauseMs.value_or(kVerifyPauseMs));
     float readBack = 0;
     std::string payload;
-    return Query(gc, write.read, write.readFormat, readBack, payload) == 0 &&
-           write.rule.matches(readBack, value);
+    const bool read = Query(gc, write.read, write.readFormat, readBack, payload) == 0;
+    if (read && write.rule.logLabel != nullptr)
+        DebugLog(gc.session(), write.rule.logLabel, "Received: " + Str(readBack), "Set: " + Str(value), "");
+    return read && write.rule.matches(readBack, value);
 }
 
 }  // namespace
@@ -188,6 +199,9 @@ ChannelOp PairedRead(ChannelOp op) {
     case ChannelOp::WriteParamB: return ChannelOp::ReadParamB;
     case ChannelOp::WriteHeaterOffset: return ChannelOp::ReadHeaterOffset;
     case ChannelOp::WriteCalTable: return ChannelOp::ReadCalTable;
+    case ChannelOp::WritePidProportional: return ChannelOp::ReadPidProportional;
+    case ChannelOp::WriteParamC: return ChannelOp::ReadParamC;
+    case ChannelOp::WriteParamD: return ChannelOp::ReadParamD;
     default: return op;
     }
 }
@@ -252,9 +266,11 @@ int ReadTableBlocks(Instrument& gc, const Request& request, int bytesPerValue, C
 bool ChannelCommandSet::Serves(const ChannelCommand& row, int channel) const {
     if ((row.families & family_) == 0)
         return false;
+    if (row.group == kSlotGroup && channel > rules_.lastSlotChannel)
+        return false;
     if (row.channel != 0)
         return row.channel == channel;
-    return row.group != kSlotGroup || ChannelGroup(slot_, channel).has_value();
+    return row.group != kSlotGroup || ChannelGroup(rules_.slot, channel).has_value();
 }
 
 const ChannelCommand* ChannelCommandSet::Find(ChannelOp op, int channel) const {
@@ -271,7 +287,7 @@ const ChannelCommand* ChannelCommandSet::Find(ChannelOp op, int channel) const {
 }
 
 Request ChannelCommandSet::RequestFor(const ChannelCommand& row, int side, int channel) const {
-    return {AddressForSide(address_, side), ChannelGroup(slot_, channel).value_or(row.group), row.type,
+    return {AddressForSide(address_, side), ChannelGroup(rules_.slot, channel).value_or(row.group), row.type,
             row.data};
 }
 
@@ -294,8 +310,9 @@ int ChannelCommandSet::Write(Instrument& gc, ChannelOp op, int side, int channel
     const ChannelCommand* read = Find(row->verify.readBack.value_or(PairedRead(op)), channel);
     if (read == nullptr)
         return -1;
-    const VerifiedWrite verified{write, row->encoding, RequestFor(*read, side, channel), read->replyFormat,
-                                 row->verify};
+    VerifyRule rule = row->verify;
+    rule.pauseMs = rule.pauseMs.value_or(rules_.verifyPauseMs);
+    const VerifiedWrite verified{write, row->encoding, RequestFor(*read, side, channel), read->replyFormat, rule};
     return row->verify.check == WriteCheck::SetAndVerify ? SetAndVerify(gc, verified, value)
                                                          : WriteOnce(gc, verified, value);
 }

@@ -57,6 +57,10 @@ inline constexpr ValueEncoding kInteger{1, 0, ValueEncoding::Form::Rounded};
 inline constexpr ValueEncoding kSignedInteger24{1, 0, ValueEncoding::Form::Floor24};
 inline constexpr ValueEncoding kState{1, 0, ValueEncoding::Form::Rounded};
 inline constexpr ValueEncoding kSingle{1, 0, ValueEncoding::Form::Single};
+// One-byte fields of cell electronics: tenths or whole units as a 16-bit
+// integer, so a negative value overflows its byte.
+inline constexpr ValueEncoding kTenths{10, 0, ValueEncoding::Form::Signed16};
+inline constexpr ValueEncoding kWhole{1, 0, ValueEncoding::Form::Signed16};
 }  // namespace encodings
 
 // How a data field stands before anything fills it.
@@ -124,11 +128,13 @@ bool SameSingle(float readBack, double requested);
 // A 24-bit signed field read back unsigned, against Int(requested).
 bool SameFloor24(float readBack, double requested);
 
-// The channel operations every command set shares.
+// The channel operations every command set shares, and the few gas-channel
+// parameters only some detectors have.
 enum class ChannelOp {
     ReadSetpoint, WriteSetpoint, ReadOnState, WriteOnState, ReadActual,
     ReadParamA, ReadParamB, WriteParamA, WriteParamB,
-    ReadHeaterOffset, WriteHeaterOffset, ReadCalTable, WriteCalTable
+    ReadHeaterOffset, WriteHeaterOffset, ReadCalTable, WriteCalTable,
+    ReadPidProportional, WritePidProportional, ReadParamC, WriteParamC, ReadParamD, WriteParamD
 };
 // The read that reports what a write sets; a read is its own.
 ChannelOp PairedRead(ChannelOp op);
@@ -139,13 +145,20 @@ enum class WriteCheck {
     StatusOnly      // the transaction's result
 };
 
+inline constexpr int kVerifyPauseMs = 200;
+
 // How a write is confirmed.
 struct VerifyRule {
     WriteCheck check = WriteCheck::SetAndVerify;
     std::optional<ChannelOp> readBack{};  // PairedRead of the write when not given
-    int pauseMs = 200;                    // between the write and its read-back
-    int roundPauseMs = 0;                 // after a round that did not verify
+    // Between the write and its read-back; when not given, the pause of the
+    // set that serves the row (kVerifyPauseMs for a write made by hand).
+    std::optional<int> pauseMs{};
+    int roundPauseMs = 0;  // after a round that did not verify
     VerifyFn matches = SameSingle;
+    // When given, each read-back goes to the debug log under this label
+    // with the value received and the value set.
+    const char* logLabel = nullptr;
 };
 
 // A write and the read that confirms it.
@@ -163,6 +176,9 @@ int SetAndVerify(Instrument& gc, const VerifiedWrite& write, double value);
 int WriteOnce(Instrument& gc, const VerifiedWrite& write, double value);
 
 // Calibration tables: 256 values in 16 blocks of 16, bytesPerValue each.
+// An upload refuses a table with an entry its field cannot carry (negative,
+// too wide, not a number) before it sends any block, so a module never
+// keeps half a table or an entry cut to its low bytes.
 inline constexpr int kTableSize = 256;
 inline constexpr int kTableBlock = 16;
 using CalibrationTable = std::array<float, kTableSize>;
@@ -185,6 +201,7 @@ private:
     std::string base_;
 };
 // Uploads block by block, 200 ms apart; the first failed block ends it (-1).
+// An entry that does not fit shows the overflow message and sends nothing.
 int WriteTableBlocks(Instrument& gc, const Request& request, const CalibrationTable& values,
                      int bytesPerValue, const BlockProgress& progress = {});
 int WriteTableBlocks(Instrument& gc, std::string_view templ, const Target& target,
@@ -218,13 +235,21 @@ struct ChannelCommand {
     FamilyMask families = kEveryFamily;
 };
 
+// What a set decides for all its rows.
+struct SetRules {
+    ChannelSlotRule slot = ChannelSlotRule::Gas;
+    // The highest channel its slot rows serve: a module with fewer gas
+    // channels than the slot rule knows has no commands for the others.
+    int lastSlotChannel = 3;
+    int verifyPauseMs = kVerifyPauseMs;  // for rows that name no pause
+};
+
 // The rows of one family, served at its front address.
 class ChannelCommandSet {
 public:
     constexpr ChannelCommandSet(std::span<const ChannelCommand> rows, int frontAddress,
-                                FamilyMask family = kEveryFamily,
-                                ChannelSlotRule slot = ChannelSlotRule::Gas)
-        : rows_(rows), address_(frontAddress), family_(family), slot_(slot) {}
+                                FamilyMask family = kEveryFamily, SetRules rules = {})
+        : rows_(rows), address_(frontAddress), family_(family), rules_(rules) {}
 
     int Address() const { return address_; }
     // The family's row for the operation on the channel; nullptr when none.
@@ -246,7 +271,7 @@ private:
     std::span<const ChannelCommand> rows_;
     int address_;
     FamilyMask family_;
-    ChannelSlotRule slot_;
+    SetRules rules_;
 };
 
 }  // namespace benchcal

@@ -202,33 +202,33 @@ void WritePressureOffset(Instrument& gc, double kPa) {
     WriteUnitValue(gc, kUnitObject, kPressureOffset, 3, static_cast<std::uint32_t>(hundredths) & 0xFFFFFFu);
 }
 
-double ReadUnitOvenValue(Instrument& gc) {
+std::optional<double> ReadUnitOvenValue(Instrument& gc) {
     for (int read = 0; read < kUnitOvenValueReads; ++read) {
         const std::string reply = ReadUnitRaw(gc, kUnitObject, kUnitOvenValue);
         if (reply.size() == 12)
             return *ReplyUnsigned(reply, 9, 2) / 10.0;
     }
-    return 0;
+    return std::nullopt;
 }
 
-double ReadOvenTemperature(Instrument& gc) {
+std::optional<double> ReadOvenTemperature(Instrument& gc) {
     const std::string reply = ReadUnitRaw(gc, kOvenObject, kOvenTemperature);
     if (reply.size() != 13 || ReplyByte(reply, 8) != 3)
-        return 0;
+        return std::nullopt;
     return *ReplyUnsigned(reply, 9, 3) / 100.0 - kKelvinOffset;
 }
 
-double ReadOvenBoardValue(Instrument& gc) {
+std::optional<double> ReadOvenBoardValue(Instrument& gc) {
     const std::string reply = ReadUnitRaw(gc, kOvenObject, kOvenBoardValue);
     if (reply.size() != 12 || ReplyByte(reply, 8) != 2)
-        return 0;
+        return std::nullopt;
     return *ReplyUnsigned(reply, 9, 2) / 10.0;
 }
 
-int ReadUnitStatusBit(Instrument& gc) {
+std::optional<int> ReadUnitStatusBit(Instrument& gc) {
     const std::string reply = ReadUnitRaw(gc, kUnitObject, kUnitStatus);
     if (reply.size() <= 9)
-        return 0;
+        return std::nullopt;
     return (*ReplyByte(reply, 9) & 0x08) == 0 ? -1 : 0;
 }
 

@@ -48,12 +48,13 @@ double ReadPressureOffset(Instrument& gc);
 // Writes the offset (kPa, two decimals) as a 3-byte two's complement number.
 void WritePressureOffset(Instrument& gc, double kPa);
 
-// The oven performance run's reads; 0 when the unit gives no usable reply.
-double ReadUnitOvenValue(Instrument& gc);     // 127/5, up to four reads
-double ReadOvenTemperature(Instrument& gc);   // 112/23, °C
-double ReadOvenBoardValue(Instrument& gc);    // 112/42
-// 127/83: -1 when status bit 3 is clear, 0 when set or unanswered.
-int ReadUnitStatusBit(Instrument& gc);
+// The oven performance run's reads; nothing when the unit gives no usable
+// reply (a missing reading is never a value of 0).
+std::optional<double> ReadUnitOvenValue(Instrument& gc);     // 127/5, up to four reads
+std::optional<double> ReadOvenTemperature(Instrument& gc);   // 112/23, °C
+std::optional<double> ReadOvenBoardValue(Instrument& gc);    // 112/42
+// 127/83: -1 when status bit 3 is clear, 0 when set.
+std::optional<int> ReadUnitStatusBit(Instrument& gc);
 
 // What the serial numbers window shows.
 struct UnitIdentity {

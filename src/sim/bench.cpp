@@ -100,7 +100,7 @@ constexpr RoleName kRoles[] = {
 InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     std::vector<std::string> keys{"link", "silentAfter"};
     if (role == InstrumentRole::PressureMeter)
-        keys.insert(keys.end(), {"noise", "upper", "temperature"});
+        keys.insert(keys.end(), {"noise", "upper", "temperature", "pressureDrift"});
     if (role == InstrumentRole::FlowMeter)
         keys.insert(keys.end(), {"noise", "gain", "model"});
     r.AllowOnly(keys);
@@ -112,6 +112,7 @@ InstrumentSpec ReadInstrument(const JsonReader& r, InstrumentRole role) {
     spec.noise = r.Number("noise", 0.0, 0.0, 100.0);
     spec.gain = r.Number("gain", 1.0, 0.5, 1.5);
     spec.temperature = r.Number("temperature", 23.0, -50.0, 500.0);
+    spec.pressureDrift = r.Number("pressureDrift", 0.0, 0.0, 100.0);
     if (role == InstrumentRole::FlowMeter) {
         spec.model = r.Text("model", "ADM2000");
         if (spec.model != "ADM2000" && spec.model != "G6691A")
@@ -149,9 +150,14 @@ BoardReadFault ReadBoardReadFault(const JsonReader& faults) {
     return BoardReadFault::None;
 }
 
-// The modules the jig's gas lines and the pressure meter can be put on.
-bool Piped(PositionClass positionClass) {
-    return positionClass == PositionClass::Inlet || positionClass == PositionClass::AuxPressure;
+// The jig's line set a module can be put on: an aux pressure module takes
+// the inlet lines and the pressure meter as an inlet does.
+PositionClass JigLinesOf(PositionClass positionClass) {
+    return positionClass == PositionClass::AuxPressure ? PositionClass::Inlet : positionClass;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 std::string LinkName(const std::string& link) { return QFileInfo(QString::fromStdString(link)).fileName().toStdString(); }
@@ -160,6 +166,53 @@ std::string LinkName(const std::string& link) { return QFileInfo(QString::fromSt
 // holding each.
 using TakenPositions = std::map<std::string, std::string>;
 
+// A detector position takes one loose module of each kind: each kind
+// answers at its own address. Every other position takes one module.
+std::string Slot(const Position& position, const std::string& kind) {
+    const std::string name(position.name);
+    return position.positionClass == PositionClass::Detector ? name + " " + kind : name;
+}
+
+// What a position named in the description must hold.
+struct Holder {
+    const char* noun;
+    bool (*fits)(const KindInfo& kind);
+};
+constexpr Holder kAnyModule{"module", [](const KindInfo&) { return true; }};
+constexpr Holder kDetector{"detector", [](const KindInfo& k) { return k.positionClass == PositionClass::Detector; }};
+constexpr Holder kEcd{"ECD", [](const KindInfo& k) { return k.kind == "ECD"; }};
+
+void CheckHolders(const JsonReader& reader, const char* key, const std::vector<std::string>& positions,
+                  const std::vector<ModuleEntry>& modules, const Holder& holder) {
+    for (const auto& p : positions)
+        if (std::none_of(modules.begin(), modules.end(),
+                         [&](const auto& m) { return m.position == p && m.kind && holder.fits(*m.kind); }))
+            reader.ErrorAt(key, std::string("no ") + holder.noun + " sits in \"" + p + "\"");
+}
+
+std::vector<LeakingValve> ReadLeakingValves(const JsonReader& faults, Problems& problems) {
+    std::vector<LeakingValve> valves;
+    const QJsonValue list = faults.Object().value("leakingValves");
+    if (list.isUndefined())
+        return valves;
+    if (!list.isArray()) {
+        faults.ErrorAt("leakingValves", "must be a list");
+        return valves;
+    }
+    int index = 0;
+    for (const auto& item : list.toArray()) {
+        const JsonReader r(item.toObject(), faults.PlaceOf("leakingValves") + "[" + std::to_string(index++) + "]",
+                           problems);
+        if (!item.isObject()) {
+            r.Error("must be an object");
+            continue;
+        }
+        r.AllowOnly({"position", "channel", "flow"});
+        valves.push_back({r.Text("position", ""), r.Integer("channel", 1, 1, 3), r.Number("flow", 1.5, 0.0, 1000.0)});
+    }
+    return valves;
+}
+
 ModuleEntry ReadModuleHead(const JsonReader& r, TakenPositions& taken) {
     ModuleEntry entry;
     entry.place = r.Place();
@@ -167,11 +220,11 @@ ModuleEntry ReadModuleHead(const JsonReader& r, TakenPositions& taken) {
     entry.position = r.Text("position", "");
     const std::string kind = r.Text("kind", "");
     const Position* position = FindPosition(entry.position);
+    const auto [family, info] = FindKind(kind);
     if (!position)
         r.ErrorAt("position", "unknown position \"" + entry.position + "\" (known: " + KnownNames() + ")");
-    else if (const auto [holder, fresh] = taken.emplace(entry.position, entry.place); !fresh)
+    else if (const auto [holder, fresh] = taken.emplace(Slot(*position, kind), entry.place); !fresh)
         r.ErrorAt("position", "\"" + entry.position + "\" is already taken by " + holder->second);
-    const auto [family, info] = FindKind(kind);
     if (!family)
         r.ErrorAt("kind", "unknown kind \"" + kind + "\" (known: " + KnownKinds() + ")");
     if (family && position && info->positionClass != position->positionClass)
@@ -202,6 +255,7 @@ struct Bench::Description {
     FaultSpec faults;
     std::map<InstrumentRole, InstrumentSpec> instruments;
     std::string connectedInlet = "auto";
+    std::string connectedDetector = "auto";
     double carrierSupply = 700.0;
     std::vector<ModuleEntry> modules;
 };
@@ -234,8 +288,9 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     ReadUnit(root.Child("unit"), d.unit);
 
     const JsonReader jigReader = root.Child("jig");
-    jigReader.AllowOnly({"connectedInlet", "carrierSupply"});
+    jigReader.AllowOnly({"connectedInlet", "connectedDetector", "carrierSupply"});
     d.connectedInlet = jigReader.Text("connectedInlet", "auto");
+    d.connectedDetector = jigReader.Text("connectedDetector", "auto");
     d.carrierSupply = jigReader.Number("carrierSupply", 700.0, 0.0, 1200.0);
 
     const JsonReader instruments = root.Child("instruments");
@@ -268,21 +323,28 @@ std::unique_ptr<Bench> Bench::Load(const std::string& jsonText, Clock& clock,
     }
 
     const JsonReader faults = root.Child("faults");
-    faults.AllowOnly(
-        {"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter", "boardReadReplies"});
+    faults.AllowOnly({"silentPositions", "badChecksumEvery", "wrongGroupEvery", "dropConnectionAfter",
+                      "boardReadReplies", "deadElectrometers", "deadEcdCells", "leakingValves"});
     d.faults.silentPositions = faults.TextList("silentPositions");
-    for (const auto& p : d.faults.silentPositions)
-        if (!taken.count(p))
-            faults.ErrorAt("silentPositions", "no module sits in \"" + p + "\"");
+    CheckHolders(faults, "silentPositions", d.faults.silentPositions, d.modules, kAnyModule);
+    d.faults.deadElectrometers = faults.TextList("deadElectrometers");
+    CheckHolders(faults, "deadElectrometers", d.faults.deadElectrometers, d.modules, kDetector);
+    d.faults.deadEcdCells = faults.TextList("deadEcdCells");
+    CheckHolders(faults, "deadEcdCells", d.faults.deadEcdCells, d.modules, kEcd);
+    d.faults.leakingValves = ReadLeakingValves(faults, problems);
+    for (const auto& valve : d.faults.leakingValves)
+        CheckHolders(faults, "leakingValves", {valve.position}, d.modules, kDetector);
     d.faults.badChecksumEvery = faults.Integer("badChecksumEvery", 0, 0, 1000000);
     d.faults.wrongGroupEvery = faults.Integer("wrongGroupEvery", 0, 0, 1000000);
     d.faults.dropConnectionAfter = faults.Integer("dropConnectionAfter", 0, 0, 1000000);
     d.faults.boardReadReplies = ReadBoardReadFault(faults);
 
     if (d.connectedInlet != "auto" && std::none_of(d.modules.begin(), d.modules.end(), [&](const auto& m) {
-            return m.position == d.connectedInlet && m.kind && Piped(m.kind->positionClass);
+            return m.position == d.connectedInlet && m.kind && JigLinesOf(m.kind->positionClass) == PositionClass::Inlet;
         }))
         jigReader.ErrorAt("connectedInlet", "no inlet or aux pressure module sits in \"" + d.connectedInlet + "\"");
+    if (d.connectedDetector != "auto")
+        CheckHolders(jigReader, "connectedDetector", {d.connectedDetector}, d.modules, kDetector);
 
     if (problems.Empty()) {
         // The families check their own settings while the modules are built.
@@ -321,21 +383,36 @@ Bench::Bench(Clock& clock, Description&& d, Problems& problems)
       faults_(std::move(d.faults)),
       instruments_(std::move(d.instruments)),
       connectedInlet_(std::move(d.connectedInlet)),
+      connectedDetector_(std::move(d.connectedDetector)),
       carrierSupply_(d.carrierSupply),
       noise_(d.seed) {
     for (const auto& entry : d.modules) {
-        const ModuleSetup setup{std::string(entry.kind->kind), entry.name, entry.serial, entry.address, &noise_};
+        const ModuleSetup setup{std::string(entry.kind->kind), entry.name, entry.serial, entry.address, &noise_,
+                                FaultsAt(entry.position)};
         const JsonReader settings(entry.object, entry.place, problems);
         Placed placed;
         placed.position = entry.position;
         placed.module = entry.family->create(setup, settings);
-        placed.piped = Piped(entry.kind->positionClass);
-        placed.silent = std::find(faults_.silentPositions.begin(), faults_.silentPositions.end(),
-                                  entry.position) != faults_.silentPositions.end();
-        if (placed.piped && lastInlet_.empty())
+        placed.jigLines = JigLinesOf(entry.kind->positionClass);
+        placed.silent = Contains(faults_.silentPositions, entry.position);
+        if (placed.jigLines == PositionClass::Inlet && lastInlet_.empty())
             lastInlet_ = entry.position;
+        if (placed.jigLines == PositionClass::Detector && lastDetector_ == 0 && OnJigLines(placed))
+            lastDetector_ = entry.address;
         modules_.push_back(std::move(placed));
     }
+    if (lastInlet_.empty() && lastDetector_ != 0)
+        jigServes_ = PositionClass::Detector;
+}
+
+ModuleFaults Bench::FaultsAt(const std::string& position) const {
+    ModuleFaults faults;
+    faults.deadElectrometer = Contains(faults_.deadElectrometers, position);
+    faults.deadCell = Contains(faults_.deadEcdCells, position);
+    for (const auto& valve : faults_.leakingValves)
+        if (valve.position == position)
+            faults.valveLeaks[valve.channel] += valve.flow;
+    return faults;
 }
 
 void Bench::Update() {
@@ -357,13 +434,25 @@ void Bench::Step(double dt) {
         placed.module->Advance(dt, SurroundingsOf(placed));
 }
 
+bool Bench::OnJigLines(const Placed& placed) const {
+    switch (placed.jigLines) {
+    case PositionClass::Inlet: return connectedInlet_ == "auto" || placed.position == connectedInlet_;
+    case PositionClass::Detector: return connectedDetector_ == "auto" || placed.position == connectedDetector_;
+    default: return false;
+    }
+}
+
 const Bench::Placed* Bench::ConnectedPlaced() const {
     if (!Instrument(InstrumentRole::RelayBox))
         return nullptr;  // no jig: nothing is piped to the meters
-    const std::string& wanted = connectedInlet_ == "auto" ? lastInlet_ : connectedInlet_;
-    for (const auto& placed : modules_)
-        if (placed.piped && placed.position == wanted)
+    const std::string& wantedInlet = connectedInlet_ == "auto" ? lastInlet_ : connectedInlet_;
+    for (const auto& placed : modules_) {
+        if (placed.jigLines != jigServes_)
+            continue;
+        if (jigServes_ == PositionClass::Inlet ? placed.position == wantedInlet
+                                                : placed.module->Address() == lastDetector_)
             return &placed;
+    }
     return nullptr;
 }
 
@@ -376,6 +465,15 @@ Surroundings Bench::SurroundingsOf(const Placed& placed) const {
     around.n2In = JigOutput(jig::kN2In);
     around.splitOut = JigOutput(jig::kSplitOut);
     around.purgeOut = JigOutput(jig::kPurgeOut);
+    for (int n = 0; n < static_cast<int>(around.gasIn.size()); ++n)
+        around.gasIn[n] = JigOutput(n);
+    // The detector's gases pass its outlet valve to the flow meter or the
+    // exhaust; with both shut they have nowhere to go.
+    around.detectorOut = JigOutput(jig::kSplitOut) && (JigOutput(jig::kFlowMeter) || JigOutput(jig::kExhaust));
+    if (source_.output && source_.sourcesCurrent)
+        around.inputCurrent = -source_.current * 1e12;
+    if (source_.output && !source_.sourcesCurrent)
+        around.inputVoltage = source_.voltage * 1e3;
     return around;
 }
 
@@ -394,13 +492,25 @@ SimModule* Bench::ModuleIn(const std::string& position) {
 }
 
 void Bench::NoteAddressed(std::uint8_t address) {
-    for (const auto& placed : modules_)
-        if (placed.piped && placed.module->Address() == address && placed.position != lastInlet_) {
-            // The lines follow the inlet being worked on: bring the physics
-            // up to now before the routing changes.
+    for (const auto& placed : modules_) {
+        if (placed.module->Address() != address)
+            continue;
+        // The lines follow the module being worked on: bring the physics up
+        // to now before the routing changes.
+        if (placed.jigLines == PositionClass::Inlet &&
+            (placed.position != lastInlet_ || (OnJigLines(placed) && jigServes_ != PositionClass::Inlet))) {
             Update();
             lastInlet_ = placed.position;
+            if (OnJigLines(placed))
+                jigServes_ = PositionClass::Inlet;
         }
+        if (placed.jigLines == PositionClass::Detector && OnJigLines(placed) &&
+            (address != lastDetector_ || jigServes_ != PositionClass::Detector)) {
+            Update();
+            lastDetector_ = address;
+            jigServes_ = PositionClass::Detector;
+        }
+    }
 }
 
 void Bench::PowerOn() {
@@ -418,7 +528,12 @@ void Bench::SetJigOutputs(std::uint8_t outputs) {
     jigOutputs_ = outputs;
 }
 
-std::optional<Observables> Bench::ConnectedInlet() const {
+void Bench::SetSource(const SourceDrive& drive) {
+    Update();
+    source_ = drive;
+}
+
+std::optional<Observables> Bench::ConnectedModule() const {
     const Placed* placed = ConnectedPlaced();
     if (!placed)
         return std::nullopt;
@@ -426,17 +541,17 @@ std::optional<Observables> Bench::ConnectedInlet() const {
 }
 
 double Bench::PressureAtMeter() const {
-    const auto inlet = ConnectedInlet();
-    return inlet && inlet->pressure ? *inlet->pressure : 0.0;
+    const auto seen = ConnectedModule();
+    return seen && seen->pressure ? *seen->pressure : 0.0;
 }
 
 double Bench::FlowAtMeter() const {
-    const auto inlet = ConnectedInlet();
+    const auto seen = ConnectedModule();
     // With the exhaust open the gas takes the easy way out.
-    if (!inlet || !JigOutput(jig::kFlowMeter) || JigOutput(jig::kExhaust))
+    if (!seen || !JigOutput(jig::kFlowMeter) || JigOutput(jig::kExhaust))
         return 0.0;
-    return (JigOutput(jig::kSplitOut) ? inlet->splitOutletFlow : 0.0) +
-           (JigOutput(jig::kPurgeOut) ? inlet->purgeOutletFlow : 0.0);
+    return (JigOutput(jig::kSplitOut) ? seen->splitOutletFlow + seen->detectorOutletFlow : 0.0) +
+           (JigOutput(jig::kPurgeOut) ? seen->purgeOutletFlow : 0.0);
 }
 
 double Bench::VoltageAtMeter() const {
@@ -449,8 +564,17 @@ double Bench::VoltageAtMeter() const {
 }
 
 std::optional<double> Bench::LinerTemperature() const {
-    const auto inlet = ConnectedInlet();
-    return inlet ? inlet->heaterTemperature : std::nullopt;
+    const auto seen = ConnectedModule();
+    return seen ? seen->heaterTemperature : std::nullopt;
+}
+
+std::optional<double> Bench::ProbeTemperature() const {
+    if (const auto liner = LinerTemperature())
+        return liner;
+    for (const auto& placed : modules_)
+        if (placed.position == "oven")
+            return placed.module->Observe().heaterTemperature;
+    return std::nullopt;
 }
 
 Bench::~Bench() = default;

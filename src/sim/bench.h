@@ -41,6 +41,7 @@ struct InstrumentSpec {
     std::string model;        // flow meter: "ADM2000" or "G6691A"
     bool voltageUpper = false;  // pressure meter: upper section in volts instead of kPa
     double temperature = 23.0;  // pressure meter: lower section when no liner is connected
+    double pressureDrift = 0.0;  // pressure meter: kPa its zero wanders by, slowly
 };
 
 // How the board spoils its answers to board reads.
@@ -53,23 +54,45 @@ enum class BoardReadFault {
     Garbage,      // bytes that are no board frame at all
 };
 
+// A proportional valve that leaks when electrically closed.
+struct LeakingValve {
+    std::string position;
+    int channel = 1;   // gas channel 1 to 3 (groups 20, 28, 30)
+    double flow = 0.0;  // ml/min
+};
+
 struct FaultSpec {
     std::vector<std::string> silentPositions;
+    std::vector<std::string> deadElectrometers;  // detectors whose converter gives no pulses
+    std::vector<std::string> deadEcdCells;       // ECD cells that do not follow the current
+    std::vector<LeakingValve> leakingValves;
     int badChecksumEvery = 0;
     int wrongGroupEvery = 0;
     int dropConnectionAfter = 0;
     BoardReadFault boardReadReplies = BoardReadFault::None;
 };
 
-// Jig relay outputs (bit n = output n).
+// Jig relay outputs (bit n = output n). An inlet and a detector on the
+// jig use the same outputs for their own valves.
 namespace jig {
-inline constexpr int kCarrierIn = 0;
-inline constexpr int kN2In = 3;
+inline constexpr int kCarrierIn = 0;  // detectors: helium in
+inline constexpr int kHydrogenIn = 1;
+inline constexpr int kAirIn = 2;
+inline constexpr int kN2In = 3;       // detectors: make-up in
 inline constexpr int kPurgeOut = 4;
-inline constexpr int kSplitOut = 5;
+inline constexpr int kSplitOut = 5;   // detectors: detector out
 inline constexpr int kFlowMeter = 6;
 inline constexpr int kExhaust = 7;
 }  // namespace jig
+
+// What the current source drives into the signal input of the detector on
+// the jig, as its last commands left it.
+struct SourceDrive {
+    bool output = false;
+    bool sourcesCurrent = true;
+    double current = 0.0;  // A; the program sinks, so negative
+    double voltage = 0.0;  // V
+};
 
 class Bench {
 public:
@@ -112,9 +135,11 @@ public:
     std::uint8_t JigOutputs() const { return jigOutputs_; }
     void SetJigOutputs(std::uint8_t outputs);
     bool JigOutput(int n) const { return (jigOutputs_ >> n) & 1; }
-    // The module (an inlet or an auxiliary pressure module) the jig's gas
-    // lines and meters are connected to.
-    std::optional<Observables> ConnectedInlet() const;
+    const SourceDrive& Source() const { return source_; }
+    void SetSource(const SourceDrive& drive);
+    // The module the jig's lines and meters serve: the inlet or the
+    // detector worked on last.
+    std::optional<Observables> ConnectedModule() const;
     // True values the meters see (no meter noise).
     double PressureAtMeter() const;
     double FlowAtMeter() const;
@@ -122,13 +147,17 @@ public:
     // voltmeter; 0 without a jig or an interface.
     double VoltageAtMeter() const;
     std::optional<double> LinerTemperature() const;
+    // Where the meter's temperature probe sits: in the connected inlet's
+    // liner, else in the oven when the bench has one.
+    std::optional<double> ProbeTemperature() const;
 
 private:
     struct Placed {
         std::string position;
         std::unique_ptr<SimModule> module;
         bool silent = false;
-        bool piped = false;  // the jig's gas lines can be put on it
+        // Which of the jig's line sets it can be put on (inlet or detector lines).
+        PositionClass jigLines = PositionClass::Inlet;
     };
     struct Description;
 
@@ -136,6 +165,9 @@ private:
     Surroundings SurroundingsOf(const Placed& placed) const;
     void Step(double dt);
     const Placed* ConnectedPlaced() const;
+    // Whether the jig's lines reach this module when it is worked on.
+    bool OnJigLines(const Placed& placed) const;
+    ModuleFaults FaultsAt(const std::string& position) const;
 
     Clock& clock_;
     double lastSecondsOfDay_;
@@ -146,6 +178,10 @@ private:
     std::map<InstrumentRole, InstrumentSpec> instruments_;
     std::string connectedInlet_;  // "auto": the inlet addressed last
     std::string lastInlet_;
+    std::string connectedDetector_;  // "auto": the detector addressed last
+    std::uint8_t lastDetector_ = 0;  // its address
+    PositionClass jigServes_ = PositionClass::Inlet;
+    SourceDrive source_;
     double carrierSupply_ = 700.0;
     Noise noise_;
     std::vector<Placed> modules_;

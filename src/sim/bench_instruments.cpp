@@ -30,6 +30,14 @@ std::string Upper(std::string text) {
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The meter's zero wanders by up to `amplitude`, the same at the same bench
+// time: two waves of several minutes, so that a recording of a few minutes
+// shows a curve.
+double ZeroDrift(double seconds, double amplitude) {
+    constexpr double kTwoPi = 6.283185307179586;
+    return amplitude * (0.7 * std::sin(kTwoPi * seconds / 420 + 0.3) + 0.3 * std::sin(kTwoPi * seconds / 1500 + 0.6));
+}
+
 }  // namespace
 
 SerialInstrument::SerialInstrument(Bench& bench, const InstrumentSpec& spec, int baud)
@@ -74,8 +82,10 @@ void PressureMeter::Line(const std::string& line) {
         return;
     Noise& noise = bench_.NoiseSource();
     const double upper =
-        (spec_.voltageUpper ? bench_.VoltageAtMeter() : bench_.PressureAtMeter()) + noise.Sample(spec_.noise);
-    const double lower = bench_.LinerTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
+        (spec_.voltageUpper ? bench_.VoltageAtMeter()
+                            : bench_.PressureAtMeter() + ZeroDrift(bench_.Now(), spec_.pressureDrift)) +
+        noise.Sample(spec_.noise);
+    const double lower = bench_.ProbeTemperature().value_or(spec_.temperature) + noise.Sample(spec_.noise);
     const std::string first = spec_.voltageUpper ? Printf("%10.5f,VDC,", upper) : Printf("%10.3f,KPA,", upper);
     Send(first + Printf("%10.2f,CEL,OK\r\n", lower), kMeterDelay);
 }
@@ -107,21 +117,27 @@ void CurrentSource::Line(const std::string& raw) {
     const std::string line = Upper(raw);
     if (line == ":SYSTEM:TIME?") {
         Send(Printf("%+.6E\r", bench_.Now()), kSourceDelay);
-    } else if (line == "*RST") {
-        state_ = {};
-    } else if (line == ":OUTP ON") {
-        state_.output = true;
-    } else if (line == ":OUTP OFF") {
-        state_.output = false;
-    } else if (line == ":SOUR:FUNC CURR") {
-        state_.sourcesCurrent = true;
-    } else if (line == ":SOUR:FUNC VOLT") {
-        state_.sourcesCurrent = false;
-    } else if (StartsWith(line, ":SOUR:CURR ")) {
-        state_.current = std::atof(line.c_str() + 11);
-    } else if (StartsWith(line, ":SOUR:VOLT ")) {
-        state_.voltage = std::atof(line.c_str() + 11);
+        return;
     }
+    SourceDrive state = bench_.Source();
+    if (line == "*RST") {
+        state = {};
+    } else if (line == ":OUTP ON") {
+        state.output = true;
+    } else if (line == ":OUTP OFF") {
+        state.output = false;
+    } else if (line == ":SOUR:FUNC CURR") {
+        state.sourcesCurrent = true;
+    } else if (line == ":SOUR:FUNC VOLT") {
+        state.sourcesCurrent = false;
+    } else if (StartsWith(line, ":SOUR:CURR ")) {
+        state.current = std::atof(line.c_str() + 11);
+    } else if (StartsWith(line, ":SOUR:VOLT ")) {
+        state.voltage = std::atof(line.c_str() + 11);
+    } else {
+        return;
+    }
+    bench_.SetSource(state);
 }
 
 void RelayBox::Line(const std::string& raw) {

@@ -72,23 +72,15 @@ private:
     double nextAt_;
 };
 
-// SCPI current/voltage source: answers the time query, keeps its state.
+// SCPI current/voltage source: answers the time query; its state is what
+// it drives into the detector on the jig, so the bench keeps it.
 class CurrentSource : public SerialInstrument {
 public:
-    struct State {
-        bool output = false;
-        bool sourcesCurrent = true;
-        double current = 0.0;  // A
-        double voltage = 0.0;  // V
-    };
     CurrentSource(Bench& bench, const InstrumentSpec& spec) : SerialInstrument(bench, spec, 9600) {}
-    const State& Source() const { return state_; }
+    const SourceDrive& Source() const { return bench_.Source(); }
 
 protected:
     void Line(const std::string& line) override;
-
-private:
-    State state_;
 };
 
 // Eight relay outputs: "!002XX" writes them, "?002" reads them back.

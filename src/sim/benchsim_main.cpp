@@ -108,11 +108,14 @@ std::string LinkPath(const Options& o, const std::string& link) {
     return QDir(o.linkDir).filePath(name).toStdString();
 }
 
-// "jig outputs: 48 (N2 in, flow meter)": what the relays route now.
+// "jig outputs: 48 (N2 in, flow meter)": what the relays route now; an
+// inlet and a detector use the same outputs for their own valves.
 std::string JigRoutingLine(std::uint8_t outputs) {
     static const std::pair<int, const char*> kNames[] = {
-        {jig::kCarrierIn, "carrier in"}, {jig::kN2In, "N2 in"},       {jig::kPurgeOut, "purge out"},
-        {jig::kSplitOut, "split out"},   {jig::kFlowMeter, "flow meter"}, {jig::kExhaust, "exhaust"}};
+        {jig::kCarrierIn, "carrier/helium in"}, {jig::kHydrogenIn, "hydrogen in"},
+        {jig::kAirIn, "air in"},                {jig::kN2In, "N2 in"},
+        {jig::kPurgeOut, "purge out"},          {jig::kSplitOut, "split/detector out"},
+        {jig::kFlowMeter, "flow meter"},        {jig::kExhaust, "exhaust"}};
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", outputs);
     std::string named;

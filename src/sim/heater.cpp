@@ -43,6 +43,8 @@ double Heater::ReadingAt(double truth) const {
     return (corrected - kCountsZero) / kCountsPerDegree + offset_.Signed() / 100.0;
 }
 
+double Heater::Reading(Noise& noise) const { return ReadingAt(temperature_ + noise.Sample(spec_.noise)); }
+
 void Heater::Advance(double dt) {
     double target = spec_.ambient;
     if (state_.On()) {
@@ -67,7 +69,7 @@ std::optional<Bytes> Heater::Handle(std::uint8_t type, const Bytes& data, Noise&
         if (auto reply = r->Handle(type, data))
             return reply;
     if (type == 0x07 && data.empty())
-        return KelvinHundredths(ReadingAt(temperature_ + noise.Sample(spec_.noise)));
+        return KelvinHundredths(Reading(noise));
     return std::nullopt;
 }
 

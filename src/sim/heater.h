@@ -39,6 +39,8 @@ public:
     explicit Heater(const HeaterSpec& spec);
 
     double Truth() const { return temperature_; }
+    // What the module reads of the zone now, °C, offset included.
+    double Reading(Noise& noise) const;
     void Advance(double dt);
 
     // The zone alone: set-point 01/02 and state 03/04.

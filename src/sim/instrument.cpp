@@ -17,6 +17,8 @@ constexpr std::uint8_t kUnit = 127;
 constexpr std::uint8_t kIdentity = 134;
 constexpr std::uint8_t kOvenBoard = 112;
 constexpr std::uint8_t kOvenSetpoint = 132;
+// The oven board answers the oven's items when the bench has one.
+constexpr const char* kOvenPosition = "oven";
 
 const Bytes kBypassRequest{0x78, 0x5B, 0x00, 0x01, 0x00, 0x0C, 0x05, 0x10, 0x5B};
 const Bytes kBypassReply{0x78, 0x5B, 0x00, 0x06};
@@ -211,11 +213,15 @@ std::string SimInstrument::ReadItems(const Bytes& payload) {
     if (payload.size() < 2 || payload.size() != 2u + 2u * payload[1])
         return {};
     UnitAttributes& unit = bench_.Unit();
+    SimModule* oven = bench_.ModuleIn(kOvenPosition);
     Bytes out{kRead, payload[1]};
     for (std::size_t i = 2; i < payload.size(); i += 2) {
         out.push_back(payload[i]);
         out.push_back(payload[i + 1]);
-        if (!AppendAttribute(out, unit, payload[i], payload[i + 1]))
+        const BoardItem answer = oven ? oven->ReadBoardItem(payload[i], payload[i + 1], out) : BoardItem::NotMine;
+        if (answer == BoardItem::Lost)
+            return {};
+        if (answer == BoardItem::NotMine && !AppendAttribute(out, unit, payload[i], payload[i + 1]))
             out.push_back(0);  // size 0: an attribute this unit does not have reads as 0
     }
     return SpoilRead(BuildBoardFrame(out));
@@ -268,10 +274,18 @@ std::string SimInstrument::WriteItems(InstrumentConnection& c, const Bytes& payl
         return {};
 
     UnitAttributes& unit = bench_.Unit();
+    SimModule* oven = bench_.ModuleIn(kOvenPosition);
     bool reboot = false;
     for (const auto& item : items) {
         std::size_t length = 0;
         const auto number = ReadUnsigned(item.value, 0, item.value.size());
+        const BoardItem answer =
+            oven && item.object != kIdentity ? oven->WriteBoardItem(item.object, item.attribute, number)
+                                             : BoardItem::NotMine;
+        if (answer == BoardItem::Answered)
+            continue;
+        if (answer != BoardItem::NotMine)
+            return {};
         if (item.object == kIdentity) {
             std::string* text = IdentityText(unit, item.attribute, length);
             if (!text)

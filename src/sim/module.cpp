@@ -40,9 +40,9 @@ const Position* FindPosition(std::string_view name) {
 }
 
 const std::vector<const ModuleFamily*>& Families() {
-    static const std::vector<const ModuleFamily*> families{&InletFamily(), &AuxPressureFamily(),
-                                                           &AuxTemperatureFamily(), &AoiFamily(),
-                                                           &IdentityOnlyFamily()};
+    static const std::vector<const ModuleFamily*> families{&InletFamily(),         &DetectorFamily(),
+                                                           &AuxPressureFamily(),   &AuxTemperatureFamily(),
+                                                           &AoiFamily(),           &OvenFamily()};
     return families;
 }
 

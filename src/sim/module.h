@@ -7,6 +7,8 @@
 #include "sim/json_reader.h"
 #include "sim/physics.h"
 
+#include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,14 @@ struct Surroundings {
     bool purgeOut = true;
     double carrierSupply = 700.0;  // kPa
     double n2Restriction = 1.0;    // scale of the make-up restrictor pressures
+
+    // Detectors: the gas supplies by jig inlet (helium, hydrogen, air,
+    // make-up), whether the outlet lets gas through, and what the current
+    // source drives into the signal input.
+    std::array<bool, 4> gasIn{true, true, true, true};
+    bool detectorOut = true;
+    double inputCurrent = 0.0;  // pA sunk from the electrometer input
+    double inputVoltage = 0.0;  // mV on the voltage input
 };
 
 // What the bench meters can see of a module (true values, no noise).
@@ -43,8 +53,17 @@ struct Observables {
     std::optional<double> pressure;        // kPa, at the top cap
     double splitOutletFlow = 0.0;          // ml/min leaving through split out
     double purgeOutletFlow = 0.0;          // ml/min leaving through purge out
-    std::optional<double> heaterTemperature;  // °C at the liner
+    std::optional<double> heaterTemperature;  // °C at the liner (detectors: the first zone)
     std::optional<double> voltage{};          // V the jig's cable gives the voltmeter
+    double detectorOutletFlow = 0.0;       // ml/min leaving a detector's outlet
+};
+
+// How a module answers an item of the unit's board frames.
+enum class BoardItem {
+    NotMine,   // the unit answers it as usual
+    Answered,  // read: the size byte and value were appended; write: taken
+    Refused,   // a write the module does not take: no acknowledge
+    Lost       // the reply to the whole frame goes missing
 };
 
 class SimModule {
@@ -66,6 +85,14 @@ public:
     // number and calibration tables stay (they live in the module's memory).
     virtual void PowerOn() {}
     virtual Observables Observe() const { return {}; }
+    // The board items the module stands behind (the oven board's readings
+    // and set-point reach the program through the unit's board frames).
+    virtual BoardItem ReadBoardItem(std::uint8_t /*object*/, std::uint8_t /*attribute*/, Bytes& /*out*/) {
+        return BoardItem::NotMine;
+    }
+    virtual BoardItem WriteBoardItem(std::uint8_t /*object*/, std::uint8_t /*attribute*/, std::uint32_t /*value*/) {
+        return BoardItem::NotMine;
+    }
 
 protected:
     virtual std::optional<Bytes> Handle(std::uint8_t group, std::uint8_t type, const Bytes& data) = 0;
@@ -79,6 +106,13 @@ private:
     std::uint8_t address_;
 };
 
+// The faults of a bench description that concern one module.
+struct ModuleFaults {
+    bool deadElectrometer = false;     // the signal converter gives no pulses
+    bool deadCell = false;             // the ECD cell does not follow the current
+    std::map<int, double> valveLeaks;  // gas channel (1 to 3) -> ml/min through its closed valve
+};
+
 // What a family gets to build one module.
 struct ModuleSetup {
     std::string kind;
@@ -86,6 +120,7 @@ struct ModuleSetup {
     std::string serial;
     std::uint8_t address = 0;
     Noise* noise = nullptr;
+    ModuleFaults faults;
 };
 
 struct KindInfo {
@@ -110,9 +145,10 @@ std::pair<const ModuleFamily*, const KindInfo*> FindKind(std::string_view kind);
 
 // Families, each in a file of its own.
 const ModuleFamily& InletFamily();
+const ModuleFamily& DetectorFamily();
 const ModuleFamily& AuxPressureFamily();
 const ModuleFamily& AuxTemperatureFamily();
 const ModuleFamily& AoiFamily();
-const ModuleFamily& IdentityOnlyFamily();
+const ModuleFamily& OvenFamily();
 
 }  // namespace benchcal::sim

@@ -11,9 +11,13 @@ namespace {
 // of the channel unit): what it cannot deliver.
 constexpr double kSetpointLimitPerFullScale = 120.0;
 
-Bytes Hundredths(double value) {
+// Hundredths in a field of the given width; the field cannot hold less than
+// nothing, nor more than its width.
+Bytes Hundredths(double value, int width) {
+    const double largest = std::ldexp(1.0, 8 * width) - 1;
     Bytes out;
-    AppendUnsigned(out, static_cast<std::uint32_t>(std::lround(std::max(0.0, value) * 100.0)), 3);
+    AppendUnsigned(out, static_cast<std::uint32_t>(std::clamp(std::round(value * 100.0), 0.0, largest)),
+                   static_cast<std::size_t>(width));
     return out;
 }
 
@@ -37,7 +41,15 @@ PneumaticChannel::PneumaticChannel(const ChannelSpec& spec, const ChannelLayout&
       layout_(layout),
       setpoint_(0x01, layout.setpointWidth, 0, spec.error.fullScale * kSetpointLimitPerFullScale) {}
 
-double PneumaticChannel::Target() const { return spec_.error.Apply(table_.RawFor(setpoint_.Value() / 100.0)); }
+double PneumaticChannel::Target() const {
+    const double set = setpoint_.Value() / 100.0;
+    return spec_.error.Apply(layout_.tableUse == TableUse::Reads ? table_.RawFor(set) : table_.Reported(set));
+}
+
+double PneumaticChannel::Reading(double truth) const {
+    const double raw = spec_.error.Invert(truth);
+    return layout_.tableUse == TableUse::Reads ? table_.Reported(raw) : table_.RawFor(raw);
+}
 
 void PneumaticChannel::Follow(double target, double dt) { value_ = Settle(value_, target, spec_.timeConstant, dt); }
 
@@ -48,9 +60,9 @@ std::optional<Bytes> PneumaticChannel::Handle(std::uint8_t type, const Bytes& da
     if (auto reply = state_.Handle(type, data))
         return reply;
     if (type == 0x07 && data.empty())
-        return Hundredths(table_.Reported(spec_.error.Invert(value_ + noise.Sample(spec_.noise))));
-    if (type == layout_.rawRead && data.empty())
-        return Hundredths(spec_.error.Invert(value_ + noise.Sample(spec_.noise)));
+        return Hundredths(Reading(value_ + noise.Sample(spec_.noise)), layout_.actualWidth);
+    if (layout_.rawRead && type == *layout_.rawRead && data.empty())
+        return Hundredths(spec_.error.Invert(value_ + noise.Sample(spec_.noise)), 3);
     return Table(type, data);
 }
 

@@ -24,12 +24,26 @@ struct ChannelSpec {
 // The leak is named with the module's other leaks, not here.
 ChannelSpec ReadChannelSpec(const JsonReader& r, double fullScale, double noise, double timeConstant);
 
-// Where a family's command set puts a channel's fields.
+// Which way the module's firmware runs a channel through its table.
+enum class TableUse {
+    // Entry k is the value reported at k/255 of the uncorrected reading;
+    // the module regulates through the inverse.
+    Reads,
+    // Entry k is the uncorrected setting that gives k/255 of full scale:
+    // the module regulates through the table and reads through the inverse
+    // (the hydrogen channels, whose workbook fits set against actual).
+    Regulates,
+};
+
+// Where a family's command set puts a channel's fields, and how its
+// firmware uses the table.
 struct ChannelLayout {
-    int setpointWidth;        // bytes of the set-point field
-    int tableWidth;           // bytes of one table entry
-    std::uint8_t tableRead;   // block read; the block write is the next code
-    std::uint8_t rawRead;     // the reading before the table
+    int setpointWidth;                      // bytes of the set-point field
+    int tableWidth;                         // bytes of one table entry
+    std::uint8_t tableRead;                 // block read; the block write is the next code
+    std::optional<std::uint8_t> rawRead;    // the reading before the table, where the set has one
+    int actualWidth = 3;                    // bytes of the actual value
+    TableUse tableUse = TableUse::Reads;
 };
 
 class PneumaticChannel {
@@ -53,6 +67,8 @@ public:
 
 private:
     std::optional<Bytes> Table(std::uint8_t type, const Bytes& data);
+    // What the module reports for the true value.
+    double Reading(double truth) const;
 
     ChannelSpec spec_;
     CalibrationTable table_;

@@ -2,7 +2,9 @@
 #include "ui/access_keys.h"
 
 #include "core/session.h"
+#include "ui/frmMsgBx.h"
 #include "ui/frmWait.h"
+#include "ui/plot_widget.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,6 +42,8 @@ DirectWindow::DirectWindow(Session& session, Instrument& gc, MeterPorts& ports, 
       session_(session),
       commands_(std::make_unique<DirectCommands>(session, gc, ports, defaultTables, layout, side)) {
     setModal(true);
+    if (*layout.objectName != '\0')
+        setObjectName(QString::fromLatin1(layout.objectName));
     setWindowTitle(Latin1(session_.JigPrefix + layout.caption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -61,7 +65,7 @@ DirectWindow::DirectWindow(Session& session, Instrument& gc, MeterPorts& ports, 
         right->addLayout(actions);
     right->addStretch();
     if (layout.uploadDefaults != nullptr) {
-        auto* reset = Named(new QPushButton(QStringLiteral("Reset calibration tables to default"), this),
+        auto* reset = Named(new QPushButton(QString::fromLatin1(layout.resetCaption), this),
                             QStringLiteral("UploaddefauldTabs"));
         connect(reset, &QPushButton::clicked, this, [this] { commands_->ResetTables(); });
         right->addWidget(reset);
@@ -71,9 +75,18 @@ DirectWindow::DirectWindow(Session& session, Instrument& gc, MeterPorts& ports, 
     left->addWidget(channels);
     left->addWidget(fraValves_);
     left->addStretch();
-    auto* main = new QHBoxLayout(this);
-    main->addLayout(left);
-    main->addLayout(right);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    plot_ = Named(new PlotWidget(this), QStringLiteral("plotReadout"));
+    plot_->setMinimumSize(560, 260);
+    plot_->ShowLegend();
+    lblStatus_ = Named(new QLabel(this), QStringLiteral("lblStatus"));
+    lblStatus_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(columns);
+    main->addWidget(plot_);
+    main->addWidget(lblStatus_);
     main->setSizeConstraint(QLayout::SetFixedSize);
 
     commands_->SetHooks({[this] { Refresh(); }, [this](bool on) { Hourglass(on); },
@@ -204,7 +217,7 @@ void DirectWindow::Refresh() {
     for (int line = 0; line < c.LineCount(); ++line) {
         const bool shown = c.LineShown(line);
         lines_[static_cast<std::size_t>(line)]->setVisible(shown);
-        lines_[static_cast<std::size_t>(line)]->setText(Latin1(c.LineText(line)));
+        lines_[static_cast<std::size_t>(line)]->setText(DisplayText(c.LineText(line)));
         marks_[static_cast<std::size_t>(line)]->setVisible(shown && c.MarkedLine() == line);
     }
     lblTime_->setText(Latin1(c.TimeLine()));
@@ -214,6 +227,34 @@ void DirectWindow::Refresh() {
     }
     for (std::size_t i = 0; i < actions_.size(); ++i)
         actions_[i]->setVisible(c.ActionShown(static_cast<int>(i)));
+    lblStatus_->setText(Latin1(c.StatusLine()));
+    PlotReadings();
+}
+
+void DirectWindow::PlotReadings() {
+    const DirectCommands& c = *commands_;
+    // Temperatures read against the right axis, the flows and pressures
+    // against the left one.
+    const QString celsius = QStringLiteral("\u00BAC");
+    QStringList leftUnits;
+    for (int line = 0; line < c.LineCount(); ++line) {
+        if (!c.LineShown(line))
+            continue;
+        const QString unit = Latin1(LineUnit(c.Layout().lines[static_cast<std::size_t>(line)]));
+        const PlotAxis axis = unit == celsius ? PlotAxis::Right : PlotAxis::Left;
+        if (axis == PlotAxis::Left && !leftUnits.contains(unit))
+            leftUnits.append(unit);
+        const std::string trace = c.TraceName(line);
+        PlotLineLook reading;
+        reading.markPoints = true;
+        if (const ReadoutHistory::Points* points = c.History().Find(trace))
+            plot_->SetLine(Latin1(trace), *points, axis, reading);
+        const std::string setpoint = DirectCommands::SetpointTraceName(trace);
+        if (const ReadoutHistory::Points* points = c.History().Find(setpoint))
+            plot_->SetLine(Latin1(setpoint), *points, axis, {Latin1(trace), true, false});
+    }
+    plot_->SetAxisTitle(PlotAxis::Left, leftUnits.join(QStringLiteral(", ")));
+    plot_->SetAxisTitle(PlotAxis::Right, celsius);
 }
 
 void DirectWindow::Hourglass(bool on) {

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace benchcal {
 
+class PlotWidget;
+
 class DirectWindow : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ private:
     QGroupBox* BuildExtraValve();
     QLayout* BuildActions();
     void Refresh();
+    // Each shown line's readings of the last minutes, its set-point dashed.
+    void PlotReadings();
     void Hourglass(bool on);
 
     Session& session_;
@@ -51,6 +55,8 @@ private:
     QLabel* lblExtraValve_ = nullptr;
     QPushButton* cmdExtraValve_ = nullptr;
     std::vector<QPushButton*> actions_;
+    PlotWidget* plot_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
 };
 
 }  // namespace benchcal

@@ -78,6 +78,13 @@ const Diagram& DiagramOf(ConnectionPicture picture) {
          "which the pressure meter reads. The jig opens the carrier supply\n"
          "and vents the cap to the exhaust as each step needs.\n"
          "Pressure meter ON, auto shutdown OFF."},
+        {"frmAboutECDCellSimulator", "About ECD Cell Simulator",
+         {{0, 0, "Keithley 6430\nsource"}, {1, 0, "ECD module"}, {2, 0, "ECD cell\nsimulator"},
+          {1, 1, "Jig J7210\ndetector slot"}},
+         {{0, 1, "triax to the\nsignal input"}, {1, 2, "cell connector"}, {1, 3, "module slot"}},
+         "Take the cell off the ECD module and plug the cell simulator into its connector.\n"
+         "Run \"Initial Signal (F0)\" first: the other checks are judged against F0.\n"
+         "A check shows its range after eight readings, once they have settled."},
     };
     return diagrams.at(static_cast<std::size_t>(picture));
 }

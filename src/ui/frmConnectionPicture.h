@@ -9,7 +9,8 @@
 
 namespace benchcal {
 
-enum class ConnectionPicture { Pcl1200, Keithley6430, Adm2000, G6691a, AuxPressure, Gsv, AuxPressureCalibration };
+enum class ConnectionPicture { Pcl1200, Keithley6430, Adm2000, G6691a, AuxPressure, Gsv, AuxPressureCalibration,
+                               EcdCellSimulator };
 
 // The picture of that object name ("picAuxPressureCalibration"); nothing for
 // another name.

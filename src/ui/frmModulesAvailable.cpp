@@ -4,6 +4,7 @@
 #include "procedures/report_sink.h"
 #include "procedures/run_plan.h"
 #include "ui/frmWait.h"
+#include "ui/module_history_panel.h"
 #include "ui/plot_widget.h"
 
 #include <QAction>
@@ -107,6 +108,7 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     auto* body = new QHBoxLayout;
     body->addWidget(BuildFrames(), 3);
     auto* watch = new QVBoxLayout;
+    watch_ = watch;
     body->addLayout(watch, 2);
     layout->addLayout(body);
     lblPhase_ = new QLabel(this);
@@ -268,6 +270,18 @@ void frmModulesAvailable::Refresh() {
     ShowCommandState(mnuOffsetOven_, modules_.OvenOffsetMenu());
     mnuDone_->setEnabled(modules_.DoneEnabled());
     cmdStop_->setEnabled(!modules_.DoneEnabled());
+    if (history_) {
+        // A running procedure's plot and log need the room.
+        history_->setVisible(!modules_.Busy());
+        history_->ShowPositions(modules_);
+    }
+}
+
+void frmModulesAvailable::SetHistory(history::ResultsHistory& history) {
+    history_ = new ModuleHistoryPanel(history, this);
+    watch_->addWidget(history_, 1);
+    history_->ShowPositions(modules_);
+    AssignAccessKeys(this);
 }
 
 void frmModulesAvailable::ShowStatus(const PumpDisplay& display) {
@@ -331,6 +345,8 @@ void frmModulesAvailable::StartScan() {
 }
 
 void frmModulesAvailable::Click(ModulePosition position, ModuleCommand command) {
+    if (history_)
+        history_->Select(position);
     RunCommand([this, position, command] {
         switch (command) {
         case ModuleCommand::Validate: modules_.Validate(position); break;
@@ -358,6 +374,8 @@ void frmModulesAvailable::RunCommand(std::function<void()> command) {
         command();
         RestorePointer();
         window->Refresh();
+        if (window->history_)
+            window->history_->Reload();
     });
 }
 

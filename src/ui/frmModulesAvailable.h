@@ -23,9 +23,14 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace benchcal {
+class ModuleHistoryPanel;
 class PlotWidget;
+namespace history {
+class ResultsHistory;
+}
 }
 
 namespace benchcal {
@@ -50,6 +55,8 @@ public:
     void mnuOffsetOven_Click();
     // Escape asks whether to stop a running procedure; it never closes.
     void reject() override;
+    // Shows the last results of the chosen position's module beside the log.
+    void SetHistory(history::ResultsHistory& history);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +102,8 @@ private:
     QPushButton* cmdStop_ = nullptr;
     QPlainTextEdit* lstLog_ = nullptr;
     PlotWidget* plotWait_ = nullptr;
+    QVBoxLayout* watch_ = nullptr;
+    ModuleHistoryPanel* history_ = nullptr;
     QLabel* lblElapsed_ = nullptr;
     QLabel* lblStep_ = nullptr;
     QProgressBar* prgRun_ = nullptr;

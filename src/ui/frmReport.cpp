@@ -2,10 +2,12 @@
 #include "ui/access_keys.h"
 
 #include "auxiliary/aux_reports.h"
+#include "detectors/detector_report_request.h"
 #include "inlets/inlet_report_request.h"
+#include "ui/frmReportOven.h"
+#include "ui/frmReportOvenPerformance.h"
 
 #include "workbook/report_file.h"
-#include "workbook/sheet_print.h"
 #include "workbook/sheet_view.h"
 #include "workbook/template_loader.h"
 
@@ -13,10 +15,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -35,6 +33,13 @@ const ReportKind kReportExtT{AuxReportWindowName(AuxReport::Temperature), "Auxil
                              AuxReportTemplate(AuxReport::Temperature)};
 const ReportKind kReportAOI{AuxReportWindowName(AuxReport::Aoi), "AOI - Analog Output Interface Test Report", "AOI test report",
                             AuxReportTemplate(AuxReport::Aoi)};
+const ReportKind kReportFID{"frmReportFID", "FID Test Report", "FID test report", "report_fid.wbt"};
+const ReportKind kReportNPD{"frmReportNPD", "NPD Test Report", "NPD test report", "report_npd.wbt"};
+const ReportKind kReportGDI{"frmReportGDI", "GDI Test Report", "GDI test report", "report_gdi.wbt"};
+const ReportKind kReportECD{"frmReportECD", "ECD Test Report", "ECD test report", "report_ecd.wbt"};
+const ReportKind kReportTCD{"frmReportTCD", "TCD Test Report", "TCD test report", "report_tcd.wbt"};
+const ReportKind kReportFPD{"frmReportFPD", "FPD Test Report", "FPD test report", "report_fpd.wbt"};
+const ReportKind kReportPDD{"frmReportPDD", "PDD Test Report", "PDD test report", "report_pdd.wbt"};
 
 namespace {
 
@@ -49,7 +54,11 @@ const ReportKind* InletReportKindFor(int inletKind)
 }
 
 frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
-    : QDialog(parent), session_(session), kind_(kind), F1Book1_(new workbook::SheetView(this))
+    : QDialog(parent),
+      session_(session),
+      kind_(kind),
+      F1Book1_(new workbook::SheetView(this)),
+      printing_(this, [this] { return CurrentSheet() ? CurrentSheet()->pageSetup() : workbook::PageSetup{}; })
 {
     setObjectName(QString::fromLatin1(kind.objectName));
     setWindowTitle(QString::fromStdString(session.JigPrefix) + QString::fromLatin1(kind.caption));
@@ -66,12 +75,7 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
     BuildMenu();
     layout->addWidget(F1Book1_);
     RefreshView();
-    // Fixed size, large enough for the whole report where the screen allows.
-    QSize fit = kMaxWindowSize;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        fit = fit.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    setFixedSize(std::min(F1Book1_->naturalWidth(), fit.width()),
-                 std::min(F1Book1_->naturalHeight() + layout->menuBar()->sizeHint().height(), fit.height()));
+    FitToSheet();
 
     ChooseSaveFile = [this](const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("Excel 97 workbook (*.xls)"));
@@ -80,6 +84,16 @@ frmReport::frmReport(Session& session, const ReportKind& kind, QWidget* parent)
 }
 
 frmReport::~frmReport() = default;
+
+void frmReport::FitToSheet()
+{
+    // Fixed size, large enough for the whole report where the screen allows.
+    QSize fit = kMaxWindowSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        fit = fit.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    setFixedSize(std::min(F1Book1_->naturalWidth(), fit.width()),
+                 std::min(F1Book1_->naturalHeight() + layout()->menuBar()->sizeHint().height(), fit.height()));
+}
 
 void frmReport::BuildMenu()
 {
@@ -131,6 +145,16 @@ int frmReport::SetInjReportTableValues(workbook::InletReportRecord& record, bool
     return Fill(InletReportRequest(session_, *inletKind, record, validationOnly));
 }
 
+int frmReport::SetDetReportTableValues(workbook::DetectorReportRecord& record, bool validationOnly)
+{
+    const std::optional<int> detectorKind = DetectorKindOfReportWindow(kind_.objectName);
+    if (!detectorKind) {
+        ShowError(ReportNotWrittenText(record.SerialNumber) + "\n" + loadError_.toStdString());
+        return -1;
+    }
+    return Fill(DetectorReportRequest(session_, *detectorKind, record, validationOnly));
+}
+
 int frmReport::Fill(const ReportRequest& request)
 {
     if (book_.sheetCount() == 0) {
@@ -145,8 +169,9 @@ int frmReport::Fill(const ReportRequest& request)
 
 const ReportKind* ReportKindNamed(const std::string& objectName)
 {
-    for (const ReportKind* kind :
-         {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv, &kReportExtP, &kReportExtT, &kReportAOI})
+    for (const ReportKind* kind : {&kReportSSL, &kReportPTV, &kReportGSV, &kReportHeConserv, &kReportFID, &kReportNPD,
+                                   &kReportGDI, &kReportECD, &kReportTCD, &kReportFPD, &kReportPDD, &kReportExtP,
+                                   &kReportExtT, &kReportAOI, &kReportOven, &kReportOvenPerformance})
         if (objectName == kind->objectName)
             return kind;
     return nullptr;
@@ -196,40 +221,25 @@ void frmReport::ShowSaved(const QString& path)
     session_.StatusLog.push_back({session_.clock.SecondsOfDay(), "Report saved as " + path.toStdString()});
 }
 
-QPrinter& frmReport::Printer()
+const workbook::Sheet* frmReport::CurrentSheet() const
 {
-    if (!printer_) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (book_.sheetCount() > 0)
-            printer_->setPageLayout(workbook::pageLayoutFor(book_.current().pageSetup()));
-    }
-    return *printer_;
+    return book_.sheetCount() > 0 ? &book_.current() : nullptr;
 }
 
 void frmReport::mnuPageSetup_Click()
 {
-    // Cancelling keeps the previous setup, silently.
-    QPageSetupDialog dialog(&Printer(), this);
-    dialog.exec();
+    printing_.PageSetup();
 }
 
 void frmReport::mnuPrint_Click()
 {
-    QPrintDialog dialog(&Printer(), this);
-    if (dialog.exec() != QDialog::Accepted || book_.sheetCount() == 0)
-        return;
-    if (workbook::printSheet(book_.current(), Printer()) == 0)
-        ShowError("The report could not be printed on " + Printer().printerName().toStdString() + ".");
+    if (!printing_.Print([this] { return CurrentSheet(); }))
+        ShowError("The report could not be printed on " + printing_.PrinterName().toStdString() + ".");
 }
 
 void frmReport::mnuPrintPreview_Click()
 {
-    if (book_.sheetCount() == 0)
-        return;
-    QPrintPreviewDialog preview(&Printer(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { workbook::printSheet(book_.current(), *printer); });
-    preview.exec();
+    printing_.Preview([this] { return CurrentSheet(); });
 }
 
 void frmReport::mnuExit_Click()

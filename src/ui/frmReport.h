@@ -6,16 +6,16 @@
 // shows the window.
 #include "core/session.h"
 #include "procedures/report_sink.h"
+#include "ui/sheet_printing.h"
+#include "workbook/detector_report.h"
 #include "workbook/inlet_report.h"
 #include "workbook/workbook.h"
 
 #include <QDialog>
 
 #include <functional>
-#include <memory>
 
 class QAction;
-class QPrinter;
 
 namespace benchcal {
 
@@ -40,6 +40,13 @@ extern const ReportKind kReportHeConserv;
 extern const ReportKind kReportExtP;
 extern const ReportKind kReportExtT;
 extern const ReportKind kReportAOI;
+extern const ReportKind kReportFID;
+extern const ReportKind kReportNPD;
+extern const ReportKind kReportGDI;
+extern const ReportKind kReportECD;
+extern const ReportKind kReportTCD;
+extern const ReportKind kReportFPD;
+extern const ReportKind kReportPDD;
 // The report window of an inlet kind code (1 SSL, 4 PTV, 101 He saver,
 // 102 GSV); nullptr for other codes.
 const ReportKind* InletReportKindFor(int inletKind);
@@ -68,12 +75,14 @@ public:
     // be written (the operator was told; the window keeps the content for
     // "Save as...").
     int SetInjReportTableValues(workbook::InletReportRecord& record, bool validationOnly);
+    // The same for a detector report.
+    int SetDetReportTableValues(workbook::DetectorReportRecord& record, bool validationOnly);
     // Fills the report as the request says and saves it; 0 or -1 as above.
     int Fill(const ReportRequest& request);
 
-    // File menu.
-    bool mnuSave_Click();
-    void mnuSaveAs_Click();
+    // File menu; a report kind that saves elsewhere has its own Save.
+    virtual bool mnuSave_Click();
+    virtual void mnuSaveAs_Click();
     void mnuPageSetup_Click();
     void mnuPrint_Click();
     void mnuPrintPreview_Click();
@@ -91,14 +100,18 @@ public:
     QAction* Action(const char* objectName) const;
 
 protected:
+    // A fixed size that shows the whole sheet where the screen allows.
+    void FitToSheet();
+    void ShowSaved(const QString& path);
+    bool WriteTo(const QString& path);
+    Session& session() { return session_; }
+
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenu();
-    bool WriteTo(const QString& path);
-    void ShowSaved(const QString& path);
     void ShowError(const std::string& text);
-    QPrinter& Printer();
+    const workbook::Sheet* CurrentSheet() const;
 
     Session& session_;
     const ReportKind& kind_;
@@ -107,7 +120,7 @@ private:
     QString serial_;
     QString savedPath_;
     QString loadError_;
-    std::unique_ptr<QPrinter> printer_;
+    SheetPrinting printing_;
 };
 
 }  // namespace benchcal

@@ -8,14 +8,20 @@
 #include "core/clock.h"
 #include "core/program_folder.h"
 #include "core/session.h"
+#include "history/results_history.h"
 #include "inlets/gas_table_source.h"
 #include "modules/modules_available.h"
+#include "oven/calibration.h"
 #include "protocol/portwire_link.h"
 #include "ui/app_session_control.h"
 #include "ui/frmAOIDirectCommands.h"
+#include "ui/detector_windows.h"
 #include "ui/frmAboutADMG6691a.h"
 #include "ui/frmMain.h"
 #include "ui/frmModulesAvailable.h"
+#include "ui/frmOvenCalibration.h"
+#include "ui/frmOvenPerformance.h"
+#include "ui/frmPTRecorder.h"
 #include "ui/frmSerialNumbersandManufacturingDate.h"
 #include "ui/gui_operator.h"
 #include "ui/inlet_direct_window.h"
@@ -82,6 +88,10 @@ int main(int argc, char** argv) {
 
     StartedWindows windows;
     windows.g6691a = [&](QWidget* parent) { ShowAboutADMG6691a(session, parent); };
+    windows.recorder = [&](QWidget* parent) {
+        frmPTRecorder window(session, control.Ports(), parent);
+        window.exec();
+    };
     windows.serialNumbers = [&](QWidget* parent) {
         frmSerialNumbersandManufacturingDate window(session, *control.Gc(), parent);
         window.exec();
@@ -93,10 +103,31 @@ int main(int argc, char** argv) {
     WorkbookLinearTables defaultTables(gasTables);
     AddInletDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
     AddAuxiliaryDirectCommands(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
+    AddDetectorWindows(procedures, session, [&] { return control.Gc(); }, control.Ports(), defaultTables);
     ReportWindowSink reports(session);
-    AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports);
+    // Every run of a catalogue procedure leaves its entry in the station's
+    // results history.
+    std::string historyNotice;
+    history::ResultsHistory results(history::HistoryPlaceOf(session, &historyNotice));
+    if (!historyNotice.empty())
+        session.StatusLog.push_back({clock.SecondsOfDay(), historyNotice});
+    AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports,
+                           &results);
+    procedures.SetOvenOffset([&] {
+        OvenRun run{session, *control.Gc(), control.Ports(), reports};
+        AdjustOvenTemperatureOffset(run);
+    });
     windows.modules = [&](QWidget* parent) {
         frmModulesAvailable window(session, *control.Gc(), procedures, defaultTables, parent);
+        window.SetHistory(results);
+        window.exec();
+    };
+    windows.ovenCalibration = [&](QWidget* parent) {
+        frmOvenCalibration window(session, *control.Gc(), control.Ports(), reports, parent);
+        window.exec();
+    };
+    windows.ovenPerformance = [&](QWidget* parent) {
+        frmOvenPerformance window(session, *control.Gc(), control.Ports(), reports, parent);
         window.exec();
     };
 

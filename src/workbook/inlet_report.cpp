@@ -42,19 +42,6 @@ const PointTable kPurge{33, 5, [](double set) { return set >= 5 ? 1.5 : 1.0; }};
 
 constexpr int kRowsPerSection = 7;
 
-// The record's single-precision readings as the decimal numbers they stand
-// for (102.1, not 102.09999847), so that the report's cells and the
-// differences computed from them carry no binary noise.
-double decimal(float v)
-{
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-    double out = v;
-    if (ec == std::errc())
-        std::from_chars(text, end, out);
-    return out;
-}
-
 // The record's texts are the program's single-byte texts.
 QString text(const std::string& s)
 {
@@ -62,6 +49,16 @@ QString text(const std::string& s)
 }
 
 }  // namespace
+
+double decimal(float v)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 7);
+    double out = v;
+    if (ec == std::errc())
+        std::from_chars(text, end, out);
+    return out;
+}
 
 QString InletReportTemplate(InletReportKind kind)
 {
@@ -97,7 +94,7 @@ void FillReportHeader(Sheet& sheet, const std::string& date, const std::string& 
     sheet.setText(9, C, text(serial));
 }
 
-bool FillPointTable(Sheet& sheet, const PointSection& s, const PointTable& table, const FailedMarks& marks)
+bool FillPointTable(Sheet& sheet, const LinearitySection& s, const PointTable& table, const FailedMarks& marks)
 {
     bool passed = true;
     for (int i = 1; i <= kRowsPerSection; ++i) {

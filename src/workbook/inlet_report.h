@@ -1,6 +1,7 @@
 #pragma once
 // The inlet reports (SSL, PTV, GSV, He saver): the record the inlet
 // procedures fill and the filling of the report sheet from it.
+#include "workbook/linearity_section.h"
 #include "workbook/workbook.h"
 
 #include <array>
@@ -10,16 +11,6 @@
 
 namespace benchcal::workbook {
 
-// The points of one table of a report: set-points, what the module read,
-// what the bench meter read, the full scale and how many points were made.
-struct PointSection {
-    std::array<float, 11> Set{};
-    std::array<float, 11> Module{};
-    std::array<float, 11> Meter{};
-    float FullScale = 0;
-    std::int16_t Points = 0;
-};
-
 struct InletReportRecord {
     std::string Operator;
     std::string SerialNumber;  // also the report and calibration file name
@@ -27,7 +18,7 @@ struct InletReportRecord {
     float StartTime = 0;       // seconds since midnight
     float EndTime = 0;
 
-    using Section = PointSection;
+    using Section = LinearitySection;
     Section Pressure;
     Section Split;
     Section Purge;
@@ -63,6 +54,12 @@ CellFormat FailedFormat(const CellFormat& reference);
 
 // The pieces every module report is filled with, whatever the family.
 
+// A record's single-precision reading as the decimal number it stands for,
+// to seven significant digits (102.1, not 102.09999847), so that the
+// report's cells and the differences computed from them carry no binary
+// noise.
+double decimal(float v);
+
 // The failed-cell formats of a report sheet, from E13 (absolute errors) and
 // F13 (relative errors).
 struct FailedMarks {
@@ -85,7 +82,7 @@ struct PointTable {
 };
 // B set-point, D module, H meter, E/F and I/J the errors (absolute, of full
 // scale), failed errors marked; false when a point failed.
-bool FillPointTable(Sheet& sheet, const PointSection& section, const PointTable& table, const FailedMarks& marks);
+bool FillPointTable(Sheet& sheet, const LinearitySection& section, const PointTable& table, const FailedMarks& marks);
 
 // The result row: J the version, C "--- Passed ---" or a marked
 // "-- Failed --", F "Tot. time:", G the minutes.

@@ -179,19 +179,45 @@ private:
         return fail(where, QStringLiteral("block without end"));
     }
 
+    // "use NAME" places the block where it was written; "use NAME at ROW"
+    // moves its first row to ROW, so one table layout serves several places.
     bool useBlock(const Line& line, const QStringList& t)
     {
-        if (t.size() != 2 || !blocks_.contains(t[1]))
+        const bool moved = t.size() == 4 && t[2] == u"at";
+        if ((t.size() != 2 && !moved) || !blocks_.contains(t[1]))
             return fail(line.where, QStringLiteral("unknown block"));
+        bool ok = true;
+        const int at = moved ? t[3].toInt(&ok) : 1;
+        if (!ok || at < 1 || at > kMaxRows)
+            return fail(line.where, QStringLiteral("a block is placed at a row of the sheet"));
         if (++useDepth_ > 8)
             return fail(line.where, QStringLiteral("blocks used too deeply"));
+        const int offset = at - 1;
+        rowOffset_ += offset;
         const std::vector<Line> body = blocks_[t[1]];
         for (std::size_t j = 0; j < body.size(); ++j) {
             if (!statement(body, j))
                 return false;
         }
+        rowOffset_ -= offset;
         --useDepth_;
         return true;
+    }
+
+    // Addresses as written, moved down by the blocks in use.
+    std::optional<CellRange> range(const QString& text) const
+    {
+        auto r = parseRange(text);
+        if (r) {
+            r->first.row += rowOffset_;
+            r->last.row += rowOffset_;
+        }
+        return r && isValidCell(r->last.row, r->last.col) ? r : std::nullopt;
+    }
+    std::optional<CellRef> cell(const QString& text) const
+    {
+        const auto r = range(text);
+        return r && r->first == r->last ? std::optional(r->first) : std::nullopt;
     }
 
     bool defineFormat(const Line& line, const QStringList& t)
@@ -282,16 +308,16 @@ private:
 
     bool style(const Line& line, const QStringList& t)
     {
-        const auto range = t.size() == 3 ? parseRange(t[1]) : std::nullopt;
-        if (!range || !formats_.contains(t[2]))
+        const auto styled = t.size() == 3 ? range(t[1]) : std::nullopt;
+        if (!styled || !formats_.contains(t[2]))
             return fail(line.where, QStringLiteral("style needs a range and a known format"));
-        sheet_->setFormat(*range, formats_[t[2]]);
+        sheet_->setFormat(*styled, formats_[t[2]]);
         return true;
     }
 
     bool down(const Line& line, const QStringList& t)
     {
-        const auto start = t.size() >= 2 ? parseCell(t[1]) : std::nullopt;
+        const auto start = t.size() >= 2 ? cell(t[1]) : std::nullopt;
         if (!start)
             return fail(line.where, QStringLiteral("down needs a start cell"));
         for (qsizetype k = 2; k < t.size(); ++k) {
@@ -303,13 +329,13 @@ private:
 
     bool series(const Line& line, const QStringList& t)
     {
-        const auto range = t.size() == 3 ? parseRange(t[1]) : std::nullopt;
-        if (!range || !isQuoted(t[2]))
+        const auto numbered = t.size() == 3 ? range(t[1]) : std::nullopt;
+        if (!numbered || !isQuoted(t[2]))
             return fail(line.where, QStringLiteral("series needs a range and a quoted pattern"));
         const QString pattern = unquote(t[2]);
         int n = 0;
-        for (int r = range->first.row; r <= range->last.row; ++r) {
-            for (int c = range->first.col; c <= range->last.col; ++c)
+        for (int r = numbered->first.row; r <= numbered->last.row; ++r) {
+            for (int c = numbered->first.col; c <= numbered->last.col; ++c)
                 sheet_->setText(r, c, QString(pattern).replace(QStringLiteral("%1"), QString::number(n++)));
         }
         return true;
@@ -317,16 +343,16 @@ private:
 
     bool cells(const Line& line, const QStringList& t)
     {
-        const auto range = parseRange(t[0]);
-        if (!range)
+        const auto cells = range(t[0]);
+        if (!cells)
             return fail(line.where, QStringLiteral("unknown statement \"%1\"").arg(t[0]));
         const QString rest = line.text.mid(t[0].size()).trimmed();
         if (rest.startsWith(u'='))
-            return fillFormula(*range, rest, line);
+            return fillFormula(*cells, rest, line);
         if (t.size() != 2)
             return fail(line.where, QStringLiteral("one value per cell line"));
-        for (int r = range->first.row; r <= range->last.row; ++r) {
-            for (int c = range->first.col; c <= range->last.col; ++c) {
+        for (int r = cells->first.row; r <= cells->last.row; ++r) {
+            for (int c = cells->first.col; c <= cells->last.col; ++c) {
                 if (!put(r, c, t[1], line))
                     return false;
             }
@@ -341,7 +367,8 @@ private:
             return fail(line.where, parsed.error);
         for (int r = range.first.row; r <= range.last.row; ++r) {
             for (int c = range.first.col; c <= range.last.col; ++c) {
-                sheet_->setFormula(r, c, parsed.formula->shifted(r - range.first.row, c - range.first.col));
+                // Relative references move with the block as with the fill.
+                sheet_->setFormula(r, c, parsed.formula->shifted(r - range.first.row + rowOffset_, c - range.first.col));
             }
         }
         return true;
@@ -362,6 +389,7 @@ private:
     QHash<QString, CellFormat> formats_;
     QHash<QString, std::vector<Line>> blocks_;
     int useDepth_ = 0;
+    int rowOffset_ = 0;
 };
 
 }  // namespace

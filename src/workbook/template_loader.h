@@ -8,7 +8,8 @@
 //          [color=#RRGGBB] [align=left|center|right|general]
 //          [border=thin|medium|thick|double|none] [border-left=...] ...
 //   block NAME ... end            lines kept for "use NAME"
-//   use NAME
+//   use NAME [at ROW]             the block's lines; "at" moves its row 1
+//                                 to ROW (and every row with it)
 //   sheet "NAME"                  following lines go to this sheet
 //   width A:C 12.5                column widths in characters
 //   page [landscape|portrait] [margin=MM] [fit-width] [grid]

@@ -31,6 +31,7 @@ TEST(NumberText, StatusPlainAndPayloadForms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(Str(c.value), c.status);
+        EXPECT_EQ(" " + StrTrimmed(c.value), c.value < 0 ? std::string(" ") + c.status : c.status);
         EXPECT_EQ(PlainNumber(c.value), c.plain);
         EXPECT_EQ(PayloadNumber(c.value), c.payload);
     }

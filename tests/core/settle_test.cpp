@@ -136,5 +136,23 @@ TEST(StatusPump, ShowsEscapeAndCountsDownByRealElapsedTime) {
     EXPECT_EQ(t.session.Countdown, 0);
 }
 
+// A point that must be held: stable from the first readings, yet taken
+// only once more than the minimum has passed; without one, as soon as the
+// window is full.
+TEST(Settle, AStableReadingCountsOnlyAfterTheMinimumHold) {
+    for (const auto& [minimum, settlesAfter] : {std::pair{0.0, 9.0}, std::pair{30.0, 30.5}}) {
+        TestSession t;
+        SettleSpec spec = PressureZeroSpec([](double& v) {
+            v = 12.0;
+            return true;
+        });
+        spec.timeoutSeconds = 180;
+        spec.minimumSeconds = minimum;
+        const SettleResult r = WaitUntilStable(t.session, spec);
+        EXPECT_TRUE(r.settled());
+        EXPECT_NEAR(t.clock.ElapsedMs() / 1000.0, settlesAfter, 0.6) << "minimum " << minimum;
+    }
+}
+
 }  // namespace
 }  // namespace benchcal

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "fake_peer.h"
+#include "frame_log.h"
 #include "inlets/GCInjGlb.h"
 #include "inlets/default_tables.h"
 #include "protocol/encoding.h"
@@ -163,9 +162,8 @@ TEST_F(InletFixture, DefaultTableFailureIsACommunicationError) {
 // Every frame the inlet command set sends, for every operation, channel,
 // family and position, against the list kept in data/inlet_frames.txt: the
 // rows may be rewritten, the bytes on the wire may not change.
-class FrameLog {
-public:
-    FrameLog() {
+struct InletPeers {
+    InletPeers() {
         s.session.RetryCount = 2;
         for (int address : {kSslFront, kSslBack, kPtvFront, kPtvBack})
             s.peer.Plug(address, "INLET", "712345678");
@@ -173,31 +171,18 @@ public:
         s.peer.TablePair(0x28, 0x17, 0x18);
         s.peer.TablePair(0x30, 0x17, 0x18);
     }
+    PeerSession s;
+};
 
-    // Runs action and logs its title, result, virtual time and frames.
-    template <typename Action>
-    void Case(const std::string& title, Action action) {
-        const std::size_t sentBefore = s.link.Sent().size();
-        const auto startMs = s.clock.ElapsedMs();
-        const int status = action();
-        lines_.push_back(title + " -> " + std::to_string(status) + " in " +
-                         std::to_string(s.clock.ElapsedMs() - startMs) + " ms");
-        for (std::size_t i = sentBefore; i < s.link.Sent().size(); ++i) {
-            const std::string& wire = s.link.Sent()[i];
-            lines_.push_back("  " + wire.substr(1, wire.size() - 2));
-        }
-    }
+class InletFrameLog : public InletPeers, public testing::FrameLog {
+public:
+    InletFrameLog() : FrameLog(s) {}
     // Every module holds what it is written, or refuses and keeps "000007".
     void Refuse(bool refuse) {
         for (int address : {kSslFront, kSslBack, kPtvFront, kPtvBack})
             s.peer.At(address)->OnWrite(refuse ? [](const std::string&) { return std::string("000007"); }
                                                : std::function<std::string(const std::string&)>());
     }
-    PeerSession s;
-    const std::vector<std::string>& Lines() const { return lines_; }
-
-private:
-    std::vector<std::string> lines_;
 };
 
 struct Named {
@@ -225,7 +210,7 @@ std::string Title(InletFamily family, int side, int channel, const char* op) {
 }
 
 // A read that succeeds logs the reply format it set.
-void LogChannelOperations(FrameLog& log, InletFamily family, int side) {
+void LogChannelOperations(InletFrameLog& log, InletFamily family, int side) {
     for (int number = 1; number <= kChannels; ++number) {
         const auto channel = static_cast<InletChannel>(number);
         for (const Named& read : kReads)
@@ -251,7 +236,7 @@ void LogChannelOperations(FrameLog& log, InletFamily family, int side) {
     }
 }
 
-void LogModuleOperations(FrameLog& log, int side) {
+void LogModuleOperations(InletFrameLog& log, int side) {
     for (InletFamily family : {InletFamily::SslType, InletFamily::Ptv})
         log.Case(Title(family, side, 0, "status word"), [&] {
             std::string digits;
@@ -274,37 +259,14 @@ void LogModuleOperations(FrameLog& log, int side) {
              [&] { return ReadInletType(log.s.gc, side, ""); });
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(InletFrames, EveryOperationSendsTheKeptBytes) {
-    FrameLog log;
+    InletFrameLog log;
     for (InletFamily family : {InletFamily::SslType, InletFamily::Ptv})
         for (int side : {0, 1})
             LogChannelOperations(log, family, side);
     for (int side : {0, 1})
         LogModuleOperations(log, side);
-
-    const std::vector<std::string> kept = ReadLines(INLET_FRAMES_FILE);
-    const std::vector<std::string>& sent = log.Lines();
-    const auto differ = std::mismatch(kept.begin(), kept.end(), sent.begin(), sent.end());
-    if (differ.first != kept.end() || differ.second != sent.end()) {
-        std::ofstream("inlet_frames.actual.txt") << [&] {
-            std::ostringstream all;
-            for (const std::string& line : sent)
-                all << line << '\n';
-            return all.str();
-        }();
-        FAIL() << "line " << (differ.first - kept.begin()) + 1 << ": kept \""
-               << (differ.first != kept.end() ? *differ.first : "") << "\", sent \""
-               << (differ.second != sent.end() ? *differ.second : "")
-               << "\" (all sent frames are in inlet_frames.actual.txt)";
-    }
+    testing::ExpectKeptLines(INLET_FRAMES_FILE, log.Lines(), "inlet_frames.actual.txt");
 }
 
 }  // namespace

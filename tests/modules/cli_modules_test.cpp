@@ -95,5 +95,28 @@ TEST_F(ModulesCli, ScanEscapesControlCharactersAModuleReports) {
     EXPECT_NE(out.str().find("Front Inj\tSSL\t7123\\x1B[2J01\n"), std::string::npos) << out.str();
 }
 
+// A detector read once: a line per quantity of its kind, in the order its
+// window shows them.
+TEST_F(ModulesCli, DetectorReadsEveryQuantityOfItsKind) {
+    Use("");
+    ASSERT_EQ(Run({"detector", "front-detector"}), cli::kExitOk) << err.str();
+    std::vector<std::string> quantities;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        quantities.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(quantities, (std::vector<std::string>{"Heater", "Manifold", "Hydrogen", "Air", "Make-up N2", "Signal",
+                                                    "Frequency"}));
+    EXPECT_NE(out.str().find("Heater\t39.99\toff\t"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\t\xC2\xBA" "C\n"), std::string::npos) << "the unit in UTF-8";
+    EXPECT_NE(err.str().find("FID US1232030003"), std::string::npos);
+
+    ASSERT_EQ(Run({"detector", "back-det"}), cli::kExitOk) << err.str();
+    EXPECT_NE(out.str().find("Make-up N2\t"), std::string::npos);
+    EXPECT_NE(out.str().find("Reference current\t-\t-\t0.5\tnA"), std::string::npos) << out.str();
+
+    EXPECT_EQ(Run({"detector", "front-inlet"}), cli::kExitUsage);
+    EXPECT_EQ(Run({"detector"}), cli::kExitUsage);
+}
+
 }  // namespace
 }  // namespace benchcal

@@ -1,6 +1,7 @@
 // The procedure catalogue and the outcome every procedure returns.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <tuple>
 
@@ -41,7 +42,7 @@ TEST(Outcome, FromTheStatusAndEscape) {
 }
 
 TEST(Catalogue, OneProcedureForEachFamilyTaskAndKind) {
-    const int kinds[] = {inlet_kind::kSsl, inlet_kind::kPtv, inlet_kind::kHeSaver, inlet_kind::kGsv, 7, 200};
+    const int kinds[] = {inlet_kind::kSsl, inlet_kind::kPtv, inlet_kind::kHeSaver, inlet_kind::kGsv, 7, 8, 200};
     for (const CatalogueEntry& entry : ProcedureCatalogue())
         for (const int kind : kinds) {
             int serving = 0;
@@ -59,6 +60,49 @@ TEST(Catalogue, TheInletProcedures) {
     EXPECT_NE(FindProcedure(ModuleFamily::Inlet, ModuleTask::TemperatureOffset, inlet_kind::kPtv), nullptr);
     EXPECT_EQ(FindProcedure(ModuleFamily::Inlet, ModuleTask::TemperatureOffset, inlet_kind::kGsv), nullptr);
     EXPECT_EQ(FindProcedure(ModuleFamily::Inlet, ModuleTask::Calibrate, inlet_kind::kNone), nullptr);
+}
+
+TEST(Catalogue, TheDetectorProcedures) {
+    constexpr int kFid = 1, kEcd = 2, kNpd = 4, kGdi = 8;
+    for (const int kind : {kFid, kNpd, kGdi}) {
+        EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, kind), nullptr) << kind;
+        EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::Validate, kind), nullptr) << kind;
+    }
+    EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kFid), nullptr);
+    EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kNpd), nullptr);
+    EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kGdi), nullptr);
+    EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, kEcd), nullptr);
+    EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, 0), nullptr);
+}
+
+// The task window of a detector kind as its calibration offers it: the
+// bench-only boxes need the factory meters, the GDI has no converter task.
+TEST(Catalogue, TheDetectorTaskBoxes) {
+    struct Case {
+        int kind;
+        bool factory;
+        std::array<const char*, kTaskBoxes> captions;  // nullptr: hidden
+    };
+    const Case cases[] = {
+        {1, true, {"Valves leak check", "Hydrogen Gas Calibration", "Air Gas Calibration", "N2 Make-up Gas Calibration",
+                   "A/D fitting Calibration", "Check linearity and create report", "Verify temperature control"}},
+        {1, false, {nullptr, "Hydrogen Gas Calibration", "Air Gas Calibration", "N2 Make-up Gas Calibration", nullptr,
+                    "Check linearity and create report", "Verify temperature control"}},
+        {4, true, {"Valves leak check", "Hydrogen Gas Calibration", "Air Gas Calibration", "N2 Make-up Gas Calibration",
+                   "A/D Fitting Calibration", "Check linearity and create report", "Verify temperature control"}},
+        {8, true, {"Valves leak check", "Gas 1 Calibration", "Gas 2 Calibration", "Gas 3 Calibration", nullptr,
+                   "Check linearity and create report", "Verify temperature control"}},
+    };
+    for (const Case& c : cases) {
+        const CatalogueEntry* entry = FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, c.kind);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->boxes, nullptr);
+        const TaskBoxes boxes = entry->boxes(c.kind, c.factory);
+        for (int i = 0; i < kTaskBoxes; ++i) {
+            EXPECT_EQ(boxes[i].visible, c.captions[i] != nullptr) << c.kind << " box " << i;
+            if (c.captions[i] != nullptr) EXPECT_EQ(boxes[i].caption, c.captions[i]) << c.kind << " box " << i;
+        }
+    }
 }
 
 // Every task name the command line accepts ticks a box the kind can show.

@@ -75,7 +75,9 @@ TEST_P(BoardReadRepliesTest, ASpoiltReplyIsRetriedThenReadAsNoReplyNeverAsAValue
     // Only an instrument that never gave one sound reply counts as unread.
     EXPECT_EQ(nothing.empty(), !std::string(GetParam().serial).empty()) << nothing;
     EXPECT_EQ(id.totalRuns, sound ? "77" : "");
-    EXPECT_NEAR(ReadOvenTemperature(*gc), sound ? 90 : 0, 1e-9);
+    const auto oven = ReadOvenTemperature(*gc);
+    ASSERT_EQ(oven.has_value(), sound) << "a spoilt reply is no reading";
+    EXPECT_NEAR(oven.value_or(90), 90, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -148,6 +148,40 @@ TEST_F(ChannelCommandTest, TableReadKeepsTheBlocksThatAnswered) {
     EXPECT_EQ(table[5 * kTableBlock], -1.0f);
 }
 
+// An entry too wide for its field would go out cut to its low digits.
+TEST_F(ChannelCommandTest, TableWithAnEntryTheFieldCannotCarryIsNotSent) {
+    const Request threeBytes{.address = 0x20, .group = 0x20, .type = 0x1A, .data = Bytes(49)};
+    CalibrationTable table{};
+    for (float entry : {16777216.0f, -1.0f}) {
+        table[255] = entry;
+        EXPECT_EQ(WriteTableBlocks(gc, threeBytes, table, 3), -1) << entry;
+    }
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(t.op.MessageTexts().size(), 2u);
+    table[255] = 16777215;
+    EXPECT_EQ(WriteTableBlocks(gc, threeBytes, table, 3), 0);
+    EXPECT_EQ(Commands().back().substr(Commands().back().size() - 12, 9), "~FF~FF~FF");
+}
+
+// A set decides how many gas channels its module has and how long a write
+// waits for its read-back where a row does not say.
+constexpr ChannelCommandSet kOneChannelSet{kRows, 0x04, kEveryFamily, {.lastSlotChannel = 1, .verifyPauseMs = 150}};
+
+TEST_F(ChannelCommandTest, SetRulesLimitTheSlotAndSetThePause) {
+    float value = 0;
+    EXPECT_EQ(kOneChannelSet.Read(gc, ChannelOp::ReadSetpoint, 0, 2, value), -1);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(kOneChannelSet.Write(gc, ChannelOp::WriteSetpoint, 0, 1, 1), 0);
+    EXPECT_EQ(kOneChannelSet.Write(gc, ChannelOp::WriteSetpoint, 0, 4, 90), 0);
+    EXPECT_EQ(t.clock.ElapsedMs(), 2 * 150);
+    // A row's own pause stands.
+    module.PairWrite(0x18, 0x09, 0x08);
+    EXPECT_EQ(kOneChannelSet.Write(gc, ChannelOp::WriteHeaterOffset, 0, 4, 1), 0);
+    EXPECT_EQ(t.clock.ElapsedMs(), 2 * 150 + 100);
+    EXPECT_EQ(kSet.Write(gc, ChannelOp::WriteSetpoint, 0, 1, 1), 0);
+    EXPECT_EQ(t.clock.ElapsedMs(), 2 * 150 + 100 + 200);
+}
+
 // Two families on one row list: a marked row is its family's alone, or
 // stands in for the row that serves every channel.
 constexpr FamilyMask kFirst = 1, kSecond = 2;

@@ -1,6 +1,8 @@
 // The bench instruments as the serial lines carry them.
 #include "sim_fixture.h"
 
+#include <numeric>
+
 namespace benchcal::sim::testing {
 namespace {
 
@@ -31,6 +33,33 @@ TEST_F(Instruments, CalibratorAnswersWithTaggedFields) {
     EXPECT_NE(reply.find(",CEL,"), std::string::npos);
     EXPECT_DOUBLE_EQ(std::stod(reply), 0.0) << "the relays route no gas to it";
     EXPECT_EQ(Ask(*pcl, "HELLO", 200), "");
+}
+
+// On the built-in bench the calibrator's zero wanders slowly, as a real
+// meter's does, so that a recording shows a curve.
+TEST(DefaultBenchMeter, PressureDriftsSlowlyOverMinutesAroundZero) {
+    VirtualClock clock;
+    auto bench = VirtualBench::Default(clock);
+    SimSerialFactory serial(*bench);
+    auto pcl = serial.Make();
+    std::string error;
+    ASSERT_TRUE(pcl->Open("ttyBenchPressure", SerialSettings{}, error)) << error;
+    std::vector<double> kPa;
+    for (int second = 0; second < 600; second += 10) {
+        pcl->Write("VAL?\r");
+        clock.Idle(10'000);
+        kPa.push_back(std::stod(pcl->ReadAll()));
+    }
+    // Means of a minute each: the noise averages out, the drift does not.
+    std::vector<double> minutes;
+    for (std::size_t i = 0; i < kPa.size(); i += 6)
+        minutes.push_back(std::accumulate(kPa.begin() + i, kPa.begin() + i + 6, 0.0) / 6);
+    const auto [low, high] = std::minmax_element(minutes.begin(), minutes.end());
+    EXPECT_GT(*high - *low, 0.04);
+    EXPECT_LT(std::max(std::abs(*high), std::abs(*low)), 0.1);
+    // Slow: ten seconds apart the readings move by little more than the noise.
+    for (std::size_t i = 1; i < kPa.size(); ++i)
+        EXPECT_LT(std::abs(kPa[i] - kPa[i - 1]), 0.05) << i;
 }
 
 TEST_F(Instruments, FlowMeterStreamsWholeLines) {

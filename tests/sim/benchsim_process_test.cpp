@@ -104,6 +104,14 @@ TEST_F(Benchsim, OneClientAtATimeAndAVanishedClientIsForgotten) {
     EXPECT_TRUE(served);
 }
 
+TEST_F(Benchsim, StartsTheDetectorBench) {
+    ASSERT_TRUE(Start({"--bench", DETECTOR_BENCH_FILE})) << banner.toStdString();
+    EXPECT_TRUE(banner.contains("\"Detector bench\""));
+    QTcpSocket socket;
+    ASSERT_TRUE(Open(socket));
+    EXPECT_EQ(Ask(socket, "\x02" "2306021001C4\r"), QByteArray("\x02" "23060510014E5044DF\r")) << "the front NPD's name";
+}
+
 TEST_F(Benchsim, RefusesABadDescriptionAndStartsNothing) {
     QTemporaryDir dir;
     const QString file = dir.filePath("bench.json");

@@ -72,7 +72,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadBench{"unknown board fault", R"({"faults": {"boardReadReplies": "noisy"}})",
                  "faults.boardReadReplies: unknown kind \"noisy\""},
         BadBench{"unknown flow meter", R"({"instruments": {"flowMeter": {"link": "x", "model": "ADM9"}}})",
-                 "instruments.flowMeter.model: unknown flow meter"}),
+                 "instruments.flowMeter.model: unknown flow meter"},
+        BadBench{"two of a kind in one detector position",
+                 R"({"modules": [{"position": "front detector", "kind": "FID"},
+                                 {"position": "front detector", "kind": "NPD"},
+                                 {"position": "front detector", "kind": "FID"}]})",
+                 "modules[2].position: \"front detector\" is already taken by modules[0]"},
+        BadBench{"a part the kind has not",
+                 R"({"modules": [{"position": "front detector", "kind": "FID", "cell": {"slope": 9000}}]})",
+                 "modules[0].cell: the FID has no such part"},
+        BadBench{"a gas the kind has not",
+                 R"({"modules": [{"position": "back detector", "kind": "TCD", "leaks": {"air": 1}}]})",
+                 "modules[0].leaks.air: unknown field"},
+        BadBench{"a dead cell without an ECD",
+                 R"({"modules": [{"position": "front detector", "kind": "FID"}],
+                     "faults": {"deadEcdCells": ["front detector"]}})",
+                 "faults.deadEcdCells: no ECD sits in \"front detector\""},
+        BadBench{"a leaking valve on a channel the module has not",
+                 R"({"modules": [{"position": "back detector", "kind": "ECD"}],
+                     "faults": {"leakingValves": [{"position": "back detector", "channel": 3, "flow": 2}]}})",
+                 "modules[0]: faults.leakingValves: the ECD has no gas channel 3"},
+        BadBench{"a named detector position without a detector",
+                 R"({"modules": [{"position": "front detector", "kind": "FID"}],
+                     "jig": {"connectedDetector": "back detector"}})",
+                 "jig.connectedDetector: no detector sits in \"back detector\""}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (auto& c : name)
@@ -149,6 +172,19 @@ TEST(BenchDescription, TheBuiltInBenchIsTheShippedFile) {
     EXPECT_EQ(bench->GetBench().ModuleIn("back inlet")->Kind(), "PTV");
     EXPECT_EQ(bench->GetBench().ModuleIn("back detector")->Kind(), "ECD");
     EXPECT_EQ(bench->SerialInstruments().size(), 4u);
+}
+
+TEST(BenchDescription, TheDetectorBenchHoldsTheOtherFiveKinds) {
+    VirtualClock clock;
+    std::vector<std::string> errors;
+    auto bench = VirtualBench::LoadFile(DETECTOR_BENCH_FILE, clock, errors);
+    ASSERT_TRUE(bench) << (errors.empty() ? "" : errors.front());
+    const std::pair<std::uint8_t, const char*> kinds[] = {
+        {0x06, "NPD"}, {0x0A, "FPD"}, {0x0E, "GDI"}, {0x09, "TCD"}, {0x0D, "PDD"}};
+    for (const auto& [address, kind] : kinds) {
+        ASSERT_TRUE(bench->GetBench().ModuleAt(address)) << kind;
+        EXPECT_EQ(bench->GetBench().ModuleAt(address)->Kind(), kind);
+    }
 }
 
 }  // namespace

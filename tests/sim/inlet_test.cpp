@@ -28,15 +28,6 @@ const char* kJigBench = R"({
   }
 })";
 
-std::string Digits(long value, int bytes) {
-    std::string digits;
-    for (int i = bytes - 1; i >= 0; --i)
-        digits += "~" + TwoDigits(static_cast<int>((value >> (8 * i)) & 0xFF));
-    return digits;
-}
-
-long Number(const std::string& digits) { return std::stol(digits, nullptr, 16); }
-
 class Inlet : public BenchFixture {
 protected:
     void SetUp() override {
@@ -58,16 +49,7 @@ protected:
     }
     double Actual(const std::string& templ) { return Number(Tx(templ).data) / 100.0; }
 
-    // The flow meter's first complete line after two seconds of stream.
-    double Flow() {
-        adm->ReadAll();
-        clock.Idle(2000);
-        const std::string text = adm->ReadAll();
-        const auto first = text.find('\r');
-        const auto second = text.find('\r', first + 1);
-        EXPECT_NE(second, std::string::npos) << text;
-        return std::stod(text.substr(first + 1, second - first - 1));
-    }
+    double Flow() { return MeterFlow(*adm); }
     double AveragedFlow() { return (Flow() + Flow() + Flow()) / 3.0; }
     // Field 1 (kPa) and field 3 (°C) of the calibrator's answer.
     std::array<double, 2> Meter() {
@@ -162,30 +144,17 @@ TEST_F(Inlet, SplitGainErrorIsVisibleUntilAMeasuredTableIsUploaded) {
 
     // Least-squares quadratic of actual against set in hundredths, evaluated
     // on the linear table's grid: what the gas set-point workbook computes.
-    double m[3][4] = {};
+    std::vector<double> x, y;
     for (std::size_t i = 0; i < measured.size(); ++i) {
-        const double x = setpoints[i] * 100;
-        const double y = measured[i] * 100;
-        const double p[3] = {x * x, x, 1};
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                m[r][c] += p[r] * p[c];
-            m[r][3] += p[r] * y;
-        }
+        x.push_back(setpoints[i] * 100);
+        y.push_back(measured[i] * 100);
     }
-    for (int col = 0; col < 3; ++col)
-        for (int r = 0; r < 3; ++r)
-            if (r != col) {
-                const double f = m[r][col] / m[col][col];
-                for (int c = 0; c < 4; ++c)
-                    m[r][c] -= f * m[col][c];
-            }
-    const double ka = m[0][3] / m[0][0], kb = m[1][3] / m[1][1], kc = m[2][3] / m[2][2];
+    const auto k = LeastSquares(x, y, 2);
     for (int block = 0; block < 16; ++block) {
         std::string data = "~" + TwoDigits(block);
         for (int i = 0; i < 16; ++i) {
             const double s = (block * 16 + i) * 125000.0 / 255;
-            data += Digits(std::lround(std::clamp(ka * s * s + kb * s + kc, 0.0, 150000.0)), 3);
+            data += Digits(std::lround(std::clamp(k[2] * s * s + k[1] * s + k[0], 0.0, 150000.0)), 3);
         }
         ASSERT_TRUE(Tx("~23~20~33~28~18" + data + "~ck").present);
     }

@@ -205,7 +205,6 @@ TEST_F(Modules, AHeatedZoneKeepsItsSetPointAndState) {
     ASSERT_TRUE(Tx("~23~50~03~18~04~02~ck").present);
     EXPECT_EQ(Tx("~23~50~02~18~03~ck").data, "01") << "any byte but 0 switches on";
     EXPECT_TRUE(Tx("~23~50~02~18~07~ck").present) << "the heater reads its temperature";
-    EXPECT_EQ(Raw("~23~02~02~18~01~ck"), "") << "a detector keeps no zone yet";
 }
 
 TEST_F(Modules, SerialNumberWriteIsKeptBlankPadded) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,6 +44,51 @@ inline std::string Wire(const std::string& templ) {
     for (int b : HexBytes(digits))
         sum += b;
     return "\x02" + digits + TwoDigits((256 - sum % 256) % 256) + "\r";
+}
+
+// A value as a template's data: big-endian bytes, each preceded by "~".
+inline std::string Digits(long value, int bytes) {
+    std::string digits;
+    for (int i = bytes - 1; i >= 0; --i)
+        digits += "~" + TwoDigits(static_cast<int>((value >> (8 * i)) & 0xFF));
+    return digits;
+}
+
+inline long Number(const std::string& digits) { return std::stol(digits, nullptr, 16); }
+
+// The IEEE single that eight hexadecimal digits carry.
+inline double Single(const std::string& digits) {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16)));
+}
+
+// Least-squares polynomial of the given order through the points,
+// coefficients by power (constant term first).
+inline std::vector<double> LeastSquares(const std::vector<double>& x, const std::vector<double>& y, int order) {
+    const int n = order + 1;
+    std::vector<std::vector<double>> m(n, std::vector<double>(n + 1, 0.0));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c)
+                m[r][c] += std::pow(x[i], r + c);
+            m[r][n] += y[i] * std::pow(x[i], r);
+        }
+    for (int col = 0; col < n; ++col) {
+        const int pivot = static_cast<int>(
+            std::max_element(m.begin() + col, m.end(),
+                             [&](const auto& a, const auto& b) { return std::fabs(a[col]) < std::fabs(b[col]); }) -
+            m.begin());
+        std::swap(m[col], m[pivot]);
+        for (int r = 0; r < n; ++r)
+            if (r != col) {
+                const double f = m[r][col] / m[col][col];
+                for (int c = col; c <= n; ++c)
+                    m[r][c] -= f * m[col][c];
+            }
+    }
+    std::vector<double> coefficients(n);
+    for (int r = 0; r < n; ++r)
+        coefficients[r] = m[r][n] / m[r][r];
+    return coefficients;
 }
 
 inline std::string Bin(const std::vector<int>& bytes) {
@@ -125,6 +173,16 @@ protected:
     }
     void SetUp() override {}
     void MakeSerial() { serial = std::make_unique<SimSerialFactory>(*bench); }
+    // The streaming flow meter's first complete line after two seconds.
+    double MeterFlow(SerialChannel& meter) {
+        meter.ReadAll();
+        clock.Idle(2000);
+        const std::string text = meter.ReadAll();
+        const auto first = text.find('\r');
+        const auto second = text.find('\r', first + 1);
+        EXPECT_NE(second, std::string::npos) << text;
+        return second == std::string::npos ? 0.0 : std::stod(text.substr(first + 1, second - first - 1));
+    }
 
     VirtualClock clock;
     std::unique_ptr<VirtualBench> bench;

@@ -39,12 +39,14 @@ inline std::string BenchComPortsFile() {
 }
 
 // The "instruments" entry of a bench description with the instruments on
-// those links (an ADM 2000 flow meter); further keys of the pressure and
-// flow meter entries, as JSON.
-inline std::string BenchInstruments(const std::string& pressureMeter = "", const std::string& flowMeter = "") {
+// those links (an ADM 2000 flow meter); further keys of the pressure meter,
+// flow meter and source entries, as JSON.
+inline std::string BenchInstruments(const std::string& pressureMeter = "", const std::string& flowMeter = "",
+                                    const std::string& source = "") {
     const std::map<std::string, std::string> keys{
         {"pressureMeter", pressureMeter},
         {"flowMeter", std::string(R"("model": "ADM2000")") + (flowMeter.empty() ? "" : ", " + flowMeter)},
+        {"source", source},
     };
     std::string json = R"("instruments": {)";
     for (const BenchPort& port : kBenchPorts) {

@@ -81,15 +81,15 @@ TEST_F(UnitDataTest, PressureOffsetIsAThreeByteSignedNumber) {
 
 TEST_F(UnitDataTest, OvenValuesComeFromRawReplies) {
     unit.SetRawReply(BoardFrame(std::string("\x45\x01\x70\x17\x03\x00\x8D\xDB", 8)));
-    EXPECT_NEAR(ReadOvenTemperature(gc), 90.0, 1e-9);
+    EXPECT_NEAR(ReadOvenTemperature(gc).value_or(0), 90.0, 1e-9);
     unit.SetRawReply(BoardFrame(std::string("\x45\x01\x7F\x53\x01\x08", 6)));
     EXPECT_EQ(ReadUnitStatusBit(gc), 0);
     unit.SetRawReply(BoardFrame(std::string("\x45\x01\x7F\x53\x01\x00", 6)));
     EXPECT_EQ(ReadUnitStatusBit(gc), -1);
     unit.SetNumber(127, 5, 2, 1234);
-    EXPECT_DOUBLE_EQ(ReadUnitOvenValue(gc), 123.4);
+    EXPECT_DOUBLE_EQ(ReadUnitOvenValue(gc).value_or(0), 123.4);
     unit.SetNumber(112, 42, 3, 1234);  // wrong size: not the value
-    EXPECT_EQ(ReadOvenBoardValue(gc), 0);
+    EXPECT_EQ(ReadOvenBoardValue(gc), std::nullopt);
     EXPECT_EQ(WriteOvenSetpoint(gc, 90), 0);
     EXPECT_EQ(unit.Number(132, 1), 36315u);
     EXPECT_EQ(WriteOvenSetpoint(gc, -300), -1) << "below absolute zero is never sent";

@@ -1,0 +1,78 @@
+// benchcal-cli calibrate, validate and offset of a detector position on the
+// virtual bench in process, with the jig's serial instruments: the final
+// status and the report on standard output, the exit status as for the
+// inlets.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "sim/sim_link.h"
+#include "sim/sim_serial.h"
+#include "sim/virtual_bench.h"
+#include "support/bench_ports.h"
+#include "support/borrowed.h"
+#include "support/test_session.h"
+
+namespace benchcal::testing {
+namespace {
+
+class DetectorCli : public ::testing::Test {
+protected:
+    DetectorCli() {
+        // The built-in bench: an FID in front, an ECD behind.
+        bench = sim::VirtualBench::Default(clock);
+        // Factory meters on, no helium for the detector gases, set-point factor 2.
+        folder.Write("InjdetJigConfig.cfg",
+                     "127.0.0.1\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
+        folder.Write("SerialPorts.cfg", BenchComPortsFile());
+    }
+
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551", "--yes"};
+        all.insert(all.end(), args.begin(), args.end());
+        return cli::Run(all, env);
+    }
+
+    TempFolder folder;
+    VirtualClock clock;
+    std::unique_ptr<sim::VirtualBench> bench;
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Environment env{out, err, folder.Path(),
+                         [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
+                         [this](std::string&) -> std::unique_ptr<Link> {
+                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
+                         },
+                         [this] { return std::make_unique<sim::SimSerialFactory>(*bench); }};
+};
+
+TEST_F(DetectorCli, CalibrateEveryTaskThenValidateTheFrontFid) {
+    const std::string report = folder.Path() + "Tested modules/US1232030003.xls";
+    EXPECT_EQ(Run({"calibrate", "front-detector"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + report + "\n");
+    EXPECT_NE(err.str().find("FID signal frequency:"), std::string::npos);
+    EXPECT_NE(err.str().find("Calibrating Hydrogen Flow @ 2ml/min - Act. H2 Flow:"), std::string::npos);
+    EXPECT_EQ(Run({"validate", "front-det"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + report + "\n");
+}
+
+TEST_F(DetectorCli, OneTaskAloneAndItsFailure) {
+    EXPECT_EQ(Run({"calibrate", "front-detector", "--tasks", "temperature"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\n");
+    EXPECT_EQ(Run({"offset", "front-detector"}), 1) << "no typed reference: the entry is cancelled";
+    EXPECT_EQ(out.str(), "Cancelled by the user\n");
+}
+
+TEST_F(DetectorCli, WhatTheKindDoesNotOfferIsRefused) {
+    EXPECT_EQ(Run({"calibrate", "front-detector", "--tasks", "ch4"}), 2);
+    EXPECT_NE(err.str().find("unknown task ch4"), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"calibrate", "back-detector"}), 1);
+    EXPECT_NE(err.str().find("has no calibrate procedure"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace benchcal::testing

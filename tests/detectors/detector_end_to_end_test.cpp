@@ -1,0 +1,141 @@
+// FID, NPD and GDI on the virtual bench through the procedure catalogue:
+// calibrated with every task they offer, then validated; the module's
+// errors are corrected, the report passes and both files read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "detector_bench.h"
+#include "procedures/catalogue.h"
+#include "workbook/xls_readback.h"
+
+namespace benchcal::testing {
+namespace {
+
+struct KindCase {
+    const char* name;
+    DetectorSetup setup;
+    // A gas sheet of the calibration file read back, and what its first
+    // point measured (the module's own error); nullptr: only its presence.
+    const char* sheet;
+    double firstMeasured;
+    const char* converter;  // how the report's converter line begins
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+Outcome RunEntry(DetectorBench& b, ModuleTask task) {
+    const CatalogueEntry* entry = FindProcedure(ModuleFamily::Detector, task, b.kind);
+    EXPECT_NE(entry, nullptr);
+    if (entry == nullptr) return {};
+    if (entry->boxes != nullptr) {
+        const TaskBoxes boxes = entry->boxes(b.kind, b.session.UseFactoryMeters);
+        for (int i = 0; i < kTaskBoxes; ++i) b.session.TaskSelection[i] = boxes[i].visible;
+    }
+    return entry->run({b.session, *b.gc, *b.ports, *b.book, *b.report, b.side, b.kind, b.setup.serial,
+                       b.clock.SecondsOfDay()});
+}
+
+QString Cell(const ReadBack& book, const QString& cell) {
+    for (const auto& sheet : book.book["sheets"].toArray()) {
+        const QJsonValue value = sheet.toObject()["cells"].toObject()[cell].toObject()["value"];
+        if (!value.isUndefined()) return value.toVariant().toString();
+    }
+    return {};
+}
+
+class EndToEnd : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(EndToEnd, CalibrateWithEveryTaskThenValidate) {
+    const KindCase& c = GetParam();
+    DetectorBench b(c.setup);
+    b.op.Answer(Reply::Ok).Answer(Reply::Ok);
+    const Outcome calibrated = RunEntry(b, ModuleTask::Calibrate);
+    ASSERT_TRUE(calibrated.Finished()) << calibrated.text;
+    EXPECT_TRUE(b.report->Passed());
+    EXPECT_EQ(b.report->Path(), b.ReportFile());
+    EXPECT_FALSE(b.bench->GetBench().Source().output);
+
+    const Outcome validated = RunEntry(b, ModuleTask::Validate);
+    ASSERT_TRUE(validated.Finished()) << validated.text;
+    EXPECT_TRUE(b.report->Passed());
+
+    ASSERT_TRUE(std::filesystem::exists(b.CalibrationFile()));
+    if (c.sheet != nullptr) {
+        const ReadBack table = ReadBackXls(QString::fromStdString(b.CalibrationFile()));
+        ASSERT_TRUE(table.ok) << table.error.toStdString();
+        EXPECT_NEAR(table.cell(c.sheet, "B10")["value"].toDouble(), c.firstMeasured, 0.05);
+    }
+    const ReadBack report = ReadBackXls(QString::fromStdString(b.ReportFile()));
+    ASSERT_TRUE(report.ok) << report.error.toStdString();
+    EXPECT_EQ(Cell(report, "C42"), "--- Passed ---");
+    EXPECT_EQ(Cell(report, "C5"), QString(b.Profile().name.c_str()) + " module Validation ONLY report");
+    EXPECT_EQ(Cell(report, "C9"), QString::fromStdString(b.setup.serial));
+    EXPECT_FALSE(Cell(report, "B13").isEmpty()) << "the first gas point";
+    EXPECT_FALSE(Cell(report, "B47").isEmpty()) << "the first converter point";
+    EXPECT_TRUE(Cell(report, "B55").startsWith(c.converter)) << Cell(report, "B55").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EndToEnd,
+    ::testing::Values(KindCase{"FID", DetectorOf("FID", "US1232030003"), "FID-H2", 2.32, "A/D Poly: X^0="},
+                      KindCase{"NPD", DetectorOf("NPD", "US1242030011", "back detector"), nullptr, 0,
+                               "A/D Poly: X^0="},
+                      KindCase{"GDI", DetectorOf("GDI", "US1248030013"), nullptr, 0,
+                               "A/D Parameters:  Offset = -1.2   Scale = .9965"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each run reports only what it measured itself: a validation after a
+// calibration has no fitting points, whatever the calibration left.
+TEST(FreshRecord, AValidationReportsNoFittingOfAnEarlierRun) {
+    DetectorBench b(DetectorOf("FID", "US1232030003"));
+    b.op.Answer(Reply::Ok).Answer(Reply::Ok);
+    b.session.UseFactoryMeters = true;
+    ASSERT_TRUE(RunEntry(b, ModuleTask::Calibrate).Finished());
+    ASSERT_FALSE(Cell(ReadBackXls(QString::fromStdString(b.ReportFile())), "D48").isEmpty())
+        << "the calibration's report shows its fitting ratios";
+    ASSERT_TRUE(RunEntry(b, ModuleTask::Validate).Finished());
+    const ReadBack report = ReadBackXls(QString::fromStdString(b.ReportFile()));
+    for (int row = 47; row <= 53; ++row) {
+        EXPECT_TRUE(Cell(report, QStringLiteral("D%1").arg(row)).isEmpty()) << row;
+        EXPECT_TRUE(Cell(report, QStringLiteral("E%1").arg(row)).isEmpty()) << row;
+        EXPECT_FALSE(Cell(report, QStringLiteral("F%1").arg(row)).isEmpty()) << row;
+    }
+}
+
+// A validation that starts at 23:50 ends after midnight: its report counts
+// the minutes it took, not a negative time.
+TEST(Midnight, ARunAcrossMidnightKeepsCounting) {
+    DetectorBench b(DetectorOf("GDI", "US1248030013"));
+    b.clock.Advance(static_cast<std::int64_t>((23 * 3600 + 50 * 60 - b.clock.SecondsOfDay()) * 1000));
+    ASSERT_TRUE(RunEntry(b, ModuleTask::Validate).Finished());
+    ASSERT_LT(b.clock.SecondsOfDay(), 3600) << "the run crossed midnight";
+    const QString total = Cell(ReadBackXls(QString::fromStdString(b.ReportFile())), "G42");
+    ASSERT_TRUE(total.endsWith(" min.")) << total.toStdString();
+    const double minutes = total.chopped(5).toDouble();
+    EXPECT_GT(minutes, 10);
+    EXPECT_LT(minutes, 60);
+}
+
+// Without factory meters the operator types every flow; there is no leak
+// check and no signal converter check, and the jig is left alone.
+TEST(FieldMode, AValidationTakesTypedFlowsAndSkipsTheBenchOnlyChecks) {
+    DetectorSetup field = DetectorOf("FID", "US1232030003");
+    field.jig = false;
+    DetectorBench b(field, false);
+    b.session.SetpointFactor = 1;
+    const std::vector<double> typed[] = {{2, 5, 10, 15, 25, 30}, {5, 10, 50, 75, 100, 150}, {2.5, 5, 7, 10, 15, 20}};
+    for (const auto& values : typed)
+        for (double v : values) b.op.Type(std::to_string(v));
+    const Outcome outcome = RunEntry(b, ModuleTask::Validate);
+    EXPECT_TRUE(outcome.Finished()) << outcome.text;
+    EXPECT_TRUE(b.op.ScriptDone());
+    for (const auto& asked : b.op.History())
+        if (asked.isEntry) EXPECT_EQ(asked.request.caption, "Actual Flow Read");
+    EXPECT_EQ(b.bench->GetBench().JigOutputs(), 0);
+    const ReadBack report = ReadBackXls(QString::fromStdString(b.ReportFile()));
+    EXPECT_TRUE(Cell(report, "B47").isEmpty()) << "no converter rows without the source";
+}
+
+}  // namespace
+}  // namespace benchcal::testing

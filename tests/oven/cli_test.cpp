@@ -1,0 +1,93 @@
+// benchcal-cli's oven commands in process against the virtual oven: the
+// final status and the report on standard output, progress on the error
+// stream, and the exit status the other procedures give.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "core/text_file.h"
+#include "oven_bench.h"
+#include "sim/sim_link.h"
+#include "sim/sim_serial.h"
+#include "sim/virtual_bench.h"
+#include "support/borrowed.h"
+
+namespace benchcal::testing {
+namespace {
+
+class OvenCli : public ::testing::Test {
+protected:
+    OvenCli() {
+        std::vector<std::string> errors;
+        bench = sim::VirtualBench::Load(
+            OvenBenchJson(R"("thermal": {"heatingSeconds": 250.5, "coolingSeconds": 170.5}, "board": {"noise": 0})"),
+            clock, errors);
+        folder.Write("answers.txt", "");
+    }
+
+    int Run(std::vector<std::string> args, bool meter = true) {
+        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551", "--answers",
+                                     folder.File("answers.txt")};
+        if (meter)
+            all.insert(all.end(), {"--port", "1=ttyOvenMeter"});
+        all.insert(all.end(), args.begin(), args.end());
+        return cli::Run(all, env);
+    }
+
+    TempFolder folder;
+    VirtualClock clock;
+    std::unique_ptr<sim::VirtualBench> bench;
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::Environment env{out,
+                         err,
+                         folder.Path(),
+                         [this](double) { return std::make_unique<BorrowedClock>(clock); },
+                         [this](std::string&) -> std::unique_ptr<Link> {
+                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
+                         },
+                         [this]() -> std::unique_ptr<SerialChannelFactory> {
+                             return std::make_unique<sim::SimSerialFactory>(*bench);
+                         }};
+};
+
+TEST_F(OvenCli, CalibrateEndsFinishedWithAPassedReport) {
+    EXPECT_EQ(Run({"oven", "calibrate", "712101234"}), 0) << err.str();
+    const std::string report = folder.Path() + "Tested modules/OvSN-712101234.xls";
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("Finished.  Time for calibration: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nreport: passed " + report + "\n"), std::string::npos) << text;
+    EXPECT_NE(err.str().find("Step: 6 "), std::string::npos);
+}
+
+TEST_F(OvenCli, CalibrateWithoutTheMeterPortIsAUsageFailure) {
+    EXPECT_EQ(Run({"oven", "calibrate", "712101234"}, false), 2);
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(OvenCli, OffsetTakesTheTypedTemperatureAndReading) {
+    folder.Write("answers.txt", "value 70\nvalue 69.8\n");
+    EXPECT_EQ(Run({"oven", "offset"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\n");
+    EXPECT_NE(err.str().find("T Offset value = -.2 "), std::string::npos) << err.str();
+}
+
+TEST_F(OvenCli, PerformanceAppendsTheRecordAndSaysWhere) {
+    const std::string database = folder.File("results.dbf");
+    EXPECT_EQ(Run({"oven", "performance", "712009999", "--database", database}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + folder.Path() + "Tested modules/GcSN-712009999.xls\nrecord: " +
+                             database + "\n");
+    const auto lines = ReadLines(database);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->size(), 31u);
+    EXPECT_EQ(lines->front(), "712009999");
+}
+
+TEST_F(OvenCli, UnknownUseIsAUsageError) {
+    EXPECT_EQ(Run({"oven", "bake"}), 2);
+    EXPECT_EQ(Run({"oven", "calibrate"}), 2);
+}
+
+}  // namespace
+}  // namespace benchcal::testing
