@@ -162,5 +162,20 @@ TEST(FieldMode, AValidationTakesTypedFlowsAndSkipsTheBenchOnlyChecks) {
     EXPECT_TRUE(Cell(report, "B47").isEmpty()) << "no converter rows without the source";
 }
 
+// The PDD has nothing but its heater to check without the bench: the
+// operator is told, and no report is made.
+TEST(FieldMode, APddValidationChecksTheTemperatureOnly) {
+    DetectorSetup field = DetectorOf("PDD", "US1247040015", "back detector");
+    field.jig = false;
+    DetectorBench b(field, false);
+    const Outcome outcome = RunEntry(b, ModuleTask::Validate);
+    EXPECT_TRUE(outcome.Finished()) << outcome.text;
+    ASSERT_FALSE(b.op.History().empty());
+    EXPECT_EQ(b.op.History().front().message.text,
+              "Sorry the PDD validion has no Gas to validate, only temperature control will be validated.");
+    EXPECT_EQ(b.op.History().front().message.title, b.session.ModeTitle);
+    EXPECT_FALSE(std::filesystem::exists(b.ReportFile()));
+}
+
 }  // namespace
 }  // namespace benchcal::testing
