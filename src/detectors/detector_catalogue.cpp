@@ -13,7 +13,7 @@ bool HasProcedures(int kind) { return DetectorProfileOf(kind) != nullptr; }
 
 bool HasOffsetCalibration(int kind) {
     const DetectorProfile* profile = DetectorProfileOf(kind);
-    return profile != nullptr && profile->heater.offsetCalibration;
+    return profile != nullptr && !profile->heater.offsetZones.empty();
 }
 
 // Each run starts from a fresh record: nothing of an earlier run, another

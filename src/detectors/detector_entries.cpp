@@ -8,7 +8,6 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
-#include "detectors/ad_calibration.h"
 #include "detectors/detector_profile.h"
 #include "detectors/detector_report_request.h"
 #include "detectors/detector_temperature.h"
@@ -30,11 +29,9 @@ bool AnyGasTicked(const DetectorRun& run) {
     return false;
 }
 
-bool HasSignalConverter(const DetectorProfile& profile) {
-    for (const AdPoint& point : profile.ad.points)
-        if (point.set != 0) return true;
-    return false;
-}
+// A kind that has nothing but its heater to check without the bench makes
+// no report then.
+bool ReportsWithoutBench(const DetectorProfile& profile) { return profile.fieldValidationNotice.empty(); }
 
 // The kind's writes before the tasks; the FID's PID parameters are those
 // of the parameter file.
@@ -60,8 +57,8 @@ bool Prepared(DetectorRun& run, bool adFitting) {
         run.record.StartTime = static_cast<float>(s.clock.SecondsOfDay());
     }
     const bool sealed = Ticked(s, kLeakCheck) || AnyGasTicked(run) || Ticked(s, kLinearityReport);
-    if (sealed && !AskPrompts(s, {run.profile.sealing})) return false;
-    if (adFitting) {
+    if (sealed && run.profile.sealing.title != nullptr && !AskPrompts(s, {run.profile.sealing})) return false;
+    if (adFitting && run.profile.signalInput.title != nullptr) {
         if (!AskPrompts(s, {run.profile.signalInput})) return false;
         if (!ResetSource(s, run.ports)) {
             SetErrorStatus(s, 5);
@@ -82,7 +79,8 @@ int LinearityAndReport(DetectorRun& run) {
     Session& s = run.session;
     for (const GasChannelProfile& gas : run.profile.gases)
         if (CheckGasLinearity(run, gas) != 0) return -1;
-    if (s.UseFactoryMeters && HasSignalConverter(run.profile) && CheckAdLinearity(run) != 0) return -1;
+    const DetectorStep signal = run.profile.signalValidation;
+    if (s.UseFactoryMeters && signal != nullptr && signal(run) != 0) return -1;
     run.record.Date = FormatDate(QDate::currentDate(), "mmmm dd, yyyy");
     run.record.Operator = s.OperatorName;
     run.record.EndTime = static_cast<float>(s.clock.SecondsOfDay());
@@ -92,7 +90,8 @@ int LinearityAndReport(DetectorRun& run) {
 void CalibrateDetector(DetectorRun& run) {
     Session& s = run.session;
     const bool anyGas = AnyGasTicked(run);
-    const bool adFitting = Ticked(s, kAdFitting) && run.profile.ad.fitting;
+    const bool adFitting = Ticked(s, kAdFitting) && run.profile.signalCalibration != nullptr;
+    const bool report = Ticked(s, kLinearityReport) && (s.UseFactoryMeters || ReportsWithoutBench(run.profile));
     if (!Prepared(run, adFitting)) return;
     RunPlan plan(s);
     plan.Add(Ticked(s, kVerifyTemperature), "Temperature control check", [&] { return CheckTemperatureControl(run); })
@@ -112,18 +111,21 @@ void CalibrateDetector(DetectorRun& run) {
         .Add(adFitting, BoxCaption(run, kAdFitting),
              [&] {
                  run.record.AdValid = false;
-                 return CalibrateAdFitting(run);
+                 return run.profile.signalCalibration(run);
              })
-        .Add(Ticked(s, kLinearityReport), "Linearity check and report", [&] { return LinearityAndReport(run); });
+        .Add(report, "Linearity check and report", [&] { return LinearityAndReport(run); });
     if (plan.Run() == 0) SetErrorStatus(s, 10);
 }
 
 void ValidateDetector(DetectorRun& run) {
     Session& s = run.session;
+    const bool report = s.UseFactoryMeters || ReportsWithoutBench(run.profile);
+    if (!report) s.op.Ask({run.profile.fieldValidationNotice, s.ModeTitle, Buttons::Ok, Icon::Information});
     RunPlan plan(s);
     plan.Add("Temperature control check", [&] { return CheckTemperatureControl(run); })
-        .Add(s.UseFactoryMeters, "Valves leak check", [&] { return CheckValvesLeak(run); })
-        .Add("Linearity check and report", [&] { return LinearityAndReport(run); });
+        .Add(s.UseFactoryMeters && !run.profile.gases.empty(), "Valves leak check",
+             [&] { return CheckValvesLeak(run); })
+        .Add(report, "Linearity check and report", [&] { return LinearityAndReport(run); });
     if (plan.Run() == 0) SetErrorStatus(s, 10);
 }
 

@@ -11,9 +11,14 @@
 #include "detectors/detector_commands.h"
 #include "procedures/heater_steps.h"
 #include "procedures/steps.h"
+#include "procedures/table_swap.h"
 #include "procedures/task_boxes.h"
 
 namespace benchcal {
+
+struct DetectorRun;
+// A kind's own step: 0, or -1 with the reason in StatusText.
+using DetectorStep = int (*)(DetectorRun&);
 
 // The task window's boxes of a detector (TaskSelection entries); gas
 // channel n of a kind sits in the box of its slot.
@@ -56,9 +61,14 @@ struct GasLeakCheck {
     std::string notRegulatingText;  // + side
 };
 
+// A channel that starts its points from below after the cleaning: set to its
+// lowest set-point, switched off, a pause, on again; before or after the
+// outlet moves to the flow meter.
+enum class GasRearm { None, AfterOutlet, BeforeOutlet };
+
 struct GasChannelProfile {
     int slot;  // 1 to 3: the task box and the report's gas block
-    DetectorChannel channel;
+    DetectorChannel channel;  // a kind with one channel has it in slot 3
     int sheet;   // of the gas set-point workbook
     int supply;  // the jig output that feeds it
     double paramA;
@@ -71,15 +81,21 @@ struct GasChannelProfile {
     GasPass calibration;
     GasPass linearity;
     GasLeakCheck leak;
+    double cfShortfall = kCfShortfall;
+    bool setpointFactor = true;  // the linearity check's points × SetpointFactor
+    GasRearm rearm = GasRearm::None;
 };
 
 // The whole valves leak check: how far a closed valve may let the flow
 // move, where the channels regulate afterwards and how close.
 struct LeakCheckProfile {
-    double valveLimit;          // ml/min over the baseline
+    double valveLimit;          // ml/min from the baseline
     double regulationFraction;  // of the full scale
     double regulationLimit;     // ml/min
     double waitSeconds;
+    bool riseOnly = false;         // only a flow above the baseline counts as a leak
+    double baselineSeconds = 0;    // the baseline's wait; 0: waitSeconds
+    double leaveFraction = 0;      // supplies closed and channels left at this part of their full scale; 0: regulating
 };
 
 // One point of the signal converter: what the source feeds, and the
@@ -102,6 +118,12 @@ struct AdProfile {
     std::string levelUnit;       // " pA  "
 };
 
+// A heater zone whose offset is calibrated, and how its waits are worded.
+struct OffsetZone {
+    DetectorChannel zone;
+    HeaterTexts texts;
+};
+
 struct HeaterProfile {
     bool flowMeterFirst;  // with factory meters the check reads the flow meter first
     std::vector<HeaterStage> stages;
@@ -109,8 +131,12 @@ struct HeaterProfile {
     double checkTolerance;
     double restSetpoint;
     std::string noHeaterText;  // when the heater cannot be switched on; empty: error 1
-    bool offsetCalibration;
-    Stability offset;  // each round's wait
+    std::string temperatureFormat = "";  // of the check's status line; empty: number text
+    // Calibrated in turn, each only after the one before finished; none: no
+    // offset calibration.
+    std::vector<OffsetZone> offsetZones = {};
+    bool ambientOffset;  // against the room's temperature at 25 °C
+    Stability offset;    // each round's wait
 };
 
 struct DetectorProfile {
@@ -119,7 +145,7 @@ struct DetectorProfile {
     std::vector<GasChannelProfile> gases;
     LeakCheckProfile leak;
     PromptText sealing;      // before the gas tasks
-    PromptText signalInput;  // before the A/D fitting
+    PromptText signalInput;  // before the A/D fitting, with the source's reset; no title: none
     // Written before the tasks: always, and in a factory installation only
     // (kPidFromFile values: from the FID's PID parameter file); after the
     // gas calibrations.
@@ -129,6 +155,14 @@ struct DetectorProfile {
     bool retakeStartTime;  // the calibration starts its clock again
     int calibrationFileSheet;
     bool settleBeforeExhaust;  // a pause before the linearity check's outlet leaves the meter
+    double manifoldMax = 50;   // °C, at the end of a gas calibration
+    // The A/D box's task and the signal's check in the linearity task (factory
+    // meters only); nullptr: none.
+    DetectorStep signalCalibration = nullptr;
+    DetectorStep signalValidation = nullptr;
+    // Shown by a validation without factory meters, which then checks the
+    // temperature only: the kind has nothing else to check without the bench.
+    std::string fieldValidationNotice;
     AdProfile ad;
     HeaterProfile heater;
     KindBoxRules boxes;

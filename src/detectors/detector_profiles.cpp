@@ -3,7 +3,9 @@
 // that comes later is a row here plus its own few steps.
 #include <array>
 
+#include "detectors/ad_calibration.h"
 #include "detectors/detector_profile.h"
+#include "detectors/ecd_cell.h"
 #include "workbook/gas_tables.h"
 
 namespace benchcal {
@@ -82,7 +84,17 @@ GasChannelProfile Channel(int slot, int sheetNumber, int supply, double heliumFa
     return gas;
 }
 
-// FID and NPD channels: hydrogen, air and make-up nitrogen by name.
+// The ECD's and TCD's one channel: the module's channel 1, in the make-up
+// slot of the task window and the report.
+GasChannelProfile SoleChannel(int sheetNumber, int supply, double heliumFactor, const ChannelWaits& w,
+                              double allowedDeviation) {
+    GasChannelProfile gas = Channel(3, sheetNumber, supply, heliumFactor, w);
+    gas.channel = C::Gas1;
+    gas.allowedDeviation = allowedDeviation;
+    return gas;
+}
+
+// FID, NPD and FPD channels: hydrogen, air and make-up nitrogen by name.
 void NameHydrogen(GasChannelProfile& gas, double baselineTolerance) {
     gas.settingText = "Setting tables for Hydrogen Flow calibration...";
     gas.cfText = " Hydrogen CF is out of limits (<0.999):";
@@ -152,6 +164,23 @@ AdProfile CurrentInput(bool fitOnMeasured, const std::array<double, 8>& fitToler
     return ad;
 }
 
+// The FPD's and PDD's input: the decades 10 pA to 10 µA, the level in nA.
+AdProfile DecadeInput() {
+    constexpr std::array<double, 7> fitTolerance{4000, 1000, 1000, 500, 300, 300, 300};
+    constexpr std::array<double, 7> levelTolerance{0.005, 0.02, 0.1, 0.2, 0.5, 5, 10};
+    constexpr std::array<double, 7> limits{0.005, 0.02, 0.2, 2, 10, 50, 500};
+    AdProfile ad;
+    ad.fitting = true;
+    ad.designCurrent = 10;
+    double current = 10;
+    for (std::size_t i = 0; i < limits.size(); ++i, current *= 10)
+        ad.points[i + 1] = {current, fitTolerance[i], levelTolerance[i], limits[i]};
+    ad.levelPerSet = 0.001;
+    ad.levelDecimals = 3;
+    ad.levelUnit = " nA  ";
+    return ad;
+}
+
 AdProfile VoltageInput() {
     constexpr std::array<double, 7> millivolts{0.1, 1, 10, 100, 1'000, 5'000, 10'000};
     constexpr std::array<double, 7> limits{20, 20, 20, 20, 50, 100, 200};
@@ -177,6 +206,24 @@ constexpr KindBoxRules kNpdBoxes{kBoxFactoryDesign,
                                  FactoryBoxCaption("A/D Fitting Calibration"),
                                  kBoxDesign,
                                  kBoxDesign};
+constexpr KindBoxRules kEcdBoxes{kBoxFactoryDesign,
+                                 kBoxHidden,
+                                 kBoxHidden,
+                                 BoxCaption("N2 Make-Up Gas Calibration)"),
+                                 FactoryBoxCaption("A/D Fitting Calibration"),
+                                 kBoxDesign,
+                                 kBoxDesign};
+constexpr KindBoxRules kTcdBoxes{kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("Helium Gas Calibration"),
+                                 kBoxHidden,        kBoxDesign, kBoxDesign};
+constexpr KindBoxRules kFpdBoxes{kBoxFactoryDesign,
+                                 BoxCaption("Hydrogen Gas Calibration"),
+                                 BoxCaption("Air Gas Calibration"),
+                                 kBoxHidden,
+                                 FactoryBoxCaption("A/D fitting Calibration"),
+                                 kBoxDesign,
+                                 kBoxDesign};
+constexpr KindBoxRules kPddBoxes{kBoxHidden, kBoxHidden, kBoxHidden, kBoxHidden,
+                                 FactoryBoxCaption("A/D fitting Calibration"), kBoxFactoryDesign, kBoxDesign};
 constexpr KindBoxRules kGdiBoxes{kBoxFactoryDesign,         BoxCaption("Gas 1 Calibration"),
                                  BoxCaption("Gas 2 Calibration"), BoxCaption("Gas 3 Calibration"),
                                  kBoxHidden,                 kBoxDesign,
@@ -184,14 +231,51 @@ constexpr KindBoxRules kGdiBoxes{kBoxFactoryDesign,         BoxCaption("Gas 1 Ca
 
 // The heaters of these kinds regulate at 90 °C and 100 °C.
 HeaterProfile Heater(int samples, std::string noHeaterText, bool offsetCalibration) {
-    return {.flowMeterFirst = true,
-            .stages = {{90, 70, 110}, {100, 80, 120}},
-            .checkSamples = samples,
-            .checkTolerance = 1,
-            .restSetpoint = 90,
-            .noHeaterText = std::move(noHeaterText),
-            .offsetCalibration = offsetCalibration,
-            .offset = {30, 0.1, 300}};
+    HeaterProfile heater{.flowMeterFirst = true,
+                         .stages = {{90, 70, 110}, {100, 80, 120}},
+                         .checkSamples = samples,
+                         .checkTolerance = 1,
+                         .restSetpoint = 90,
+                         .noHeaterText = std::move(noHeaterText),
+                         .ambientOffset = false,
+                         .offset = {30, 0.1, 300}};
+    if (offsetCalibration) heater.offsetZones = {{C::Heater, {}}};
+    return heater;
+}
+
+// The ECD's and TCD's heater: 70 °C and 80 °C, held to a tenth; its offset
+// calibrated at ambient.
+HeaterProfile ColdHeater(bool flowMeterFirst, std::string temperatureFormat, double offsetTolerance) {
+    return {.flowMeterFirst = flowMeterFirst,
+            .stages = {{70, 50, 90, 240}, {80, 60, 100, 180}},
+            .checkSamples = 15,
+            .checkTolerance = 0.1,
+            .restSetpoint = 70,
+            .noHeaterText = "",
+            .temperatureFormat = std::move(temperatureFormat),
+            .offsetZones = {{C::Heater, {}}},
+            .ambientOffset = true,
+            .offset = {30, offsetTolerance, 3000}};
+}
+
+// The stages of the FPD's zone 1 (the PDD's only zone) at 90 °C and
+// 100 °C, and those of zone 2 after zone 1 is back at 90 °C. The numbered
+// texts are the kinds' own.
+HeaterStage NumberedStage(double setpoint, C zone, const std::string& n, const std::string& kind, bool waitingNumbered,
+                          bool timeoutNumbered) {
+    const double low = setpoint - 20;
+    return {.setpoint = setpoint,
+            .low = low,
+            .high = setpoint + 20,
+            .zone = zone,
+            .texts = {.waiting = waitingNumbered ? "Waiting temperature (" + n + ") stability of the module." : "",
+                      .actual = "Act. " + kind + " temp. (" + n + "):",
+                      .timeout = timeoutNumbered ? "Timeout waiting temperature (" + n + ") stability on " : "",
+                      .failure = "The temperature (" + n + ") control of " + kind + " "}};
+}
+
+std::vector<HeaterStage> ZoneOneStages(const std::string& kind) {
+    return {NumberedStage(90, C::Heater, "1", kind, true, true), NumberedStage(100, C::Heater, "1", kind, false, true)};
 }
 
 constexpr LeakCheckProfile kLeakCheck{.valveLimit = 1, .regulationFraction = 0.5, .regulationLimit = 5,
@@ -220,6 +304,8 @@ DetectorProfile Fid() {
     p.settleBeforeExhaust = false;
     p.ad = CurrentInput(true, {0, 4000, 1000, 1000, 500, 300, 300, 300}, {0.05, 0.05, 0.2, 2, 2, 50, 100, 2000},
                         {0.3, 0.3, 0.5, 5, 50, 1000, 20000, 70000});
+    p.signalCalibration = CalibrateAdFitting;
+    p.signalValidation = CheckAdLinearity;
     p.heater = Heater(15, "", true);
     p.boxes = kFidBoxes;
     return p;
@@ -246,6 +332,8 @@ DetectorProfile Npd() {
     p.settleBeforeExhaust = true;
     p.ad = CurrentInput(false, {0, 10000, 5000, 5000, 1000, 500, 500, 500}, {0.05, 0.05, 0.3, 7, 7, 100, 200, 3000},
                         {0.3, 0.3, 0.8, 8, 80, 1000, 20000, 70000});
+    p.signalCalibration = CalibrateAdFitting;
+    p.signalValidation = CheckAdLinearity;
     p.heater = Heater(10, "", true);
     p.boxes = kNpdBoxes;
     return p;
@@ -270,15 +358,145 @@ DetectorProfile Gdi() {
     p.calibrationFileSheet = sheet::FidMkup;
     p.settleBeforeExhaust = false;
     p.ad = VoltageInput();
+    p.signalValidation = CheckAdLinearity;
     p.heater = Heater(15, "The GDI is missing the heater and PT100", false);
     p.boxes = kGdiBoxes;
+    return p;
+}
+
+DetectorProfile Ecd() {
+    DetectorProfile p;
+    p.kind = detector_kind::kEcd;
+    p.name = "ECD";
+    GasChannelProfile makeup = SoleChannel(sheet::EcdMkup, jig_valve::kMakeupIn, 0.9, {0, 60, 45, 10, 0.5, true}, 5);
+    NameMakeup(makeup);
+    makeup.calibration.texts.missedAtPoint = "N2 Setpoint can't be reached, Inlet may be too low ";
+    makeup.leak.baselineTolerance = makeup.leak.valveTolerance = makeup.leak.regulationTolerance = 0.5;
+    p.gases = {makeup};
+    p.leak = {.valveLimit = 5, .regulationFraction = 0.2, .regulationLimit = 5, .waitSeconds = 120};
+    p.sealing = Sealing("ECD calibration", "Please make sure the ECD is fully sealed.",
+                        "Also make sure the top cap is connected to");
+    p.retakeStartTime = false;
+    p.calibrationFileSheet = sheet::EcdMkup;
+    p.settleBeforeExhaust = false;
+    p.signalCalibration = CalibrateEcdCell;
+    p.signalValidation = ValidateEcdCell;
+    p.heater = ColdHeater(false, "", 0.02);
+    p.boxes = kEcdBoxes;
+    return p;
+}
+
+DetectorProfile Tcd() {
+    DetectorProfile p;
+    p.kind = detector_kind::kTcd;
+    p.name = "TCD";
+    GasChannelProfile helium =
+        SoleChannel(sheet::TcdMkup, jig_valve::kCarrierIn, kNoHeliumFactor, {0, 60, 45, 10, 0.02, true}, kDeviation);
+    helium.settingText = "Setting tables for Helium Flow calibration...";
+    helium.cfText = " Helium CF is out of limits (<0.998):";
+    helium.actualLabel = "ml/min - Act. Flow:";
+    helium.calibration.texts = CalibrationTexts("Helium", "Helium");
+    helium.calibration.texts.cleaningWaiting = "Helium Flow stability of the module.";
+    helium.linearity.texts = LinearityTexts("Helium");
+    helium.leak = LeakTexts(0.03, 0.03, "Helium", "Helium", "Helium valve is leaking ", "Helium");
+    helium.leak.valveTolerance = 0.1;
+    helium.cfShortfall = 0.003;
+    helium.setpointFactor = false;
+    p.gases = {helium};
+    p.leak = {.valveLimit = 0.3,
+              .regulationFraction = 0.5,
+              .regulationLimit = 0.5,
+              .waitSeconds = 120,
+              .riseOnly = true,
+              .baselineSeconds = 240,
+              .leaveFraction = 0.1};
+    p.sealing = Sealing("TCD calibration", "Please make sure the TCD is fully sealed.",
+                        "Also make sure the top cap is connected to");
+    p.retakeStartTime = false;
+    p.calibrationFileSheet = sheet::TcdMkup;
+    p.settleBeforeExhaust = false;
+    p.heater = ColdHeater(true, "##0.00", 0.01);
+    p.boxes = kTcdBoxes;
+    return p;
+}
+
+DetectorProfile Fpd() {
+    DetectorProfile p;
+    p.kind = detector_kind::kFpd;
+    p.name = "FPD";
+    GasChannelProfile hydrogen = Channel(1, sheet::FidH2, jig_valve::kHydrogenIn, 2, {0.1, 90, 60, 10, 0.1, true});
+    NameHydrogen(hydrogen, 0.3);
+    hydrogen.rearm = GasRearm::AfterOutlet;
+    GasChannelProfile air = Channel(2, sheet::FidAir, jig_valve::kAirIn, 0.9, {0.1, 90, 45, 10, 0.3, false});
+    NameAir(air);
+    air.rearm = GasRearm::BeforeOutlet;
+    p.gases = {hydrogen, air};
+    p.leak = kLeakCheck;
+    p.sealing = Sealing("FPD calibration", "Please make sure the FPD is fully sealed.",
+                        "Also make sure the top cap is connected to");
+    p.signalInput = SignalInput("FPD calibration", "Please make sure the FPD signal input");
+    p.retakeStartTime = false;
+    p.calibrationFileSheet = sheet::FidAir;
+    p.settleBeforeExhaust = false;
+    p.manifoldMax = 55;
+    p.ad = DecadeInput();
+    p.signalCalibration = CalibrateAdFitting;
+    p.signalValidation = CheckAdLinearity;
+    std::vector<HeaterStage> stages = ZoneOneStages("FPD");
+    stages.push_back(NumberedStage(90, C::HeaterZone2, "2", "FPD", true, true));
+    stages.back().before = {Set(C::Heater, 90)};
+    stages.push_back(NumberedStage(100, C::HeaterZone2, "2", "FPD", true, false));
+    const std::string regulation = "The temperature control #2 of FPD ";
+    p.heater = {.flowMeterFirst = true,
+                .stages = std::move(stages),
+                .checkSamples = 15,
+                .checkTolerance = 1,
+                .restSetpoint = 90,
+                .noHeaterText = "",
+                .temperatureFormat = "",
+                .offsetZones = {{C::Heater,
+                                 {.actual = "Act. FPD temp. #1:",
+                                  .timeout = "Timeout waiting temperature #1 stability on ",
+                                  .failure = regulation}},
+                                {C::HeaterZone2, {.actual = "Act. FPD temp. #2:", .failure = regulation}}},
+                .ambientOffset = true,
+                .offset = {30, 0.01, 3000}};
+    p.boxes = kFpdBoxes;
+    return p;
+}
+
+DetectorProfile Pdd() {
+    DetectorProfile p;
+    p.kind = detector_kind::kPdd;
+    p.name = "PDD";
+    p.leak = kLeakCheck;
+    p.signalInput = SignalInput("PDD calibration", "Please make sure the PDD signal input");
+    p.retakeStartTime = false;
+    p.calibrationFileSheet = 0;
+    p.settleBeforeExhaust = false;
+    p.ad = DecadeInput();
+    p.signalCalibration = CalibrateAdFitting;
+    p.signalValidation = CheckAdLinearity;
+    p.fieldValidationNotice =
+        "Sorry the PDD validion has no Gas to validate, only temperature control will be validated.";
+    p.heater = {.flowMeterFirst = false,
+                .stages = ZoneOneStages("PDD"),
+                .checkSamples = 15,
+                .checkTolerance = 1,
+                .restSetpoint = 90,
+                .noHeaterText = "",
+                .temperatureFormat = "",
+                .offsetZones = {},
+                .ambientOffset = false,
+                .offset = {}};
+    p.boxes = kPddBoxes;
     return p;
 }
 
 }  // namespace
 
 const DetectorProfile* DetectorProfileOf(int kind) {
-    static const std::array<DetectorProfile, 3> profiles{Fid(), Npd(), Gdi()};
+    static const std::array<DetectorProfile, 7> profiles{Fid(), Npd(), Gdi(), Ecd(), Tcd(), Fpd(), Pdd()};
     for (const DetectorProfile& profile : profiles)
         if (profile.kind == kind) return &profile;
     return nullptr;

@@ -1,5 +1,6 @@
 #include "detectors/detector_temperature.h"
 
+#include "core/services.h"
 #include "core/session.h"
 #include "detectors/detector_profile.h"
 #include "procedures/heater_steps.h"
@@ -19,14 +20,21 @@ int CheckTemperatureControl(DetectorRun& run) {
                                     .tolerance = heater.checkTolerance,
                                     .stages = heater.stages,
                                     .restSetpoint = heater.restSetpoint,
-                                    .noHeaterText = heater.noHeaterText});
+                                    .noHeaterText = heater.noHeaterText,
+                                    .temperatureFormat = heater.temperatureFormat});
 }
 
 void CalibrateTemperatureOffset(DetectorRun& run) {
-    RunHeaterOffsetCalibration(run, {.heater = DetectorChannel::Heater,
-                                     .word = run.profile.name,
-                                     .position = DetectorSideText(run.side),
-                                     .stability = run.profile.heater.offset});
+    const HeaterProfile& heater = run.profile.heater;
+    for (const OffsetZone& zone : heater.offsetZones) {
+        RunHeaterOffsetCalibration(run, {.heater = zone.zone,
+                                         .word = run.profile.name,
+                                         .position = DetectorSideText(run.side),
+                                         .stability = heater.offset,
+                                         .ambient = heater.ambientOffset,
+                                         .texts = zone.texts});
+        if (run.session.StatusText != ErrorStatusText(10)) return;
+    }
 }
 
 }  // namespace benchcal

@@ -19,19 +19,32 @@ constexpr int kSwitchedOffSlot = 3;  // the make-up (or only) channel ends off
 
 // Waits until the channel's flow is stable; the stable flow in `flow`.
 bool StableFlow(DetectorRun& run, const GasChannelProfile& gas, double tolerance, const std::string& text,
-                double& flow) {
+                double& flow, double seconds = 0) {
     const Progress progress = [text](double value, int) { return text + Str(value); };
-    const SettleResult settled =
-        WaitReading(run, ModuleReader(run, gas.channel), {kLeakSamples, tolerance, run.profile.leak.waitSeconds},
-                    progress, gas.leak.timeoutText + DetectorSideText(run.side));
+    const double wait = seconds > 0 ? seconds : run.profile.leak.waitSeconds;
+    const SettleResult settled = WaitReading(run, ModuleReader(run, gas.channel), {kLeakSamples, tolerance, wait},
+                                             progress, gas.leak.timeoutText + DetectorSideText(run.side));
     flow = settled.value;
     return settled.settled();
 }
 
-bool Within(DetectorRun& run, double flow, double expected, double limit, const std::string& failure) {
-    if (std::fabs(flow - expected) <= limit) return true;
+bool Within(DetectorRun& run, double flow, double expected, double limit, const std::string& failure,
+            bool riseOnly = false) {
+    const double off = riseOnly ? flow - expected : std::fabs(flow - expected);
+    if (off <= limit) return true;
     run.session.StatusText = failure + DetectorSideText(run.side);
     return false;
+}
+
+// Supplies closed and each channel at a low part of its full scale.
+bool LeaveLow(DetectorRun& run, const std::vector<double>& fullScale) {
+    const auto& gases = run.profile.gases;
+    unsigned supplies = 0;
+    for (const GasChannelProfile& gas : gases) supplies |= Valves({gas.supply});
+    if (!SwitchJig(run, {0, supplies})) return false;
+    for (std::size_t g = 0; g < gases.size(); ++g)
+        if (!Write(run, Set(gases[g].channel, fullScale[g] * run.profile.leak.leaveFraction))) return false;
+    return true;
 }
 
 }  // namespace
@@ -50,7 +63,8 @@ int CheckValvesLeak(DetectorRun& run) {
     // With every supply closed: what each channel reads with no gas.
     std::vector<double> baseline(gases.size());
     for (std::size_t g = 0; g < gases.size(); ++g)
-        if (!StableFlow(run, gases[g], gases[g].leak.baselineTolerance, gases[g].leak.baselineText, baseline[g]))
+        if (!StableFlow(run, gases[g], gases[g].leak.baselineTolerance, gases[g].leak.baselineText, baseline[g],
+                        limits.baselineSeconds))
             return -1;
     for (const GasChannelProfile& gas : gases)
         if (!Write(run, Off(gas.channel))) return -1;
@@ -61,7 +75,7 @@ int CheckValvesLeak(DetectorRun& run) {
         double flow = 0;
         if (!SwitchJig(run, {Valves({gas.supply}), 0}) ||
             !StableFlow(run, gas, gas.leak.valveTolerance, gas.leak.valveText, flow) ||
-            !Within(run, flow, baseline[g], limits.valveLimit, gas.leak.leakingText))
+            !Within(run, flow, baseline[g], limits.valveLimit, gas.leak.leakingText, limits.riseOnly))
             return -1;
     }
     for (std::size_t g = 0; g < gases.size(); ++g)
@@ -75,6 +89,7 @@ int CheckValvesLeak(DetectorRun& run) {
             !Within(run, flow, target, limits.regulationLimit, gas.leak.notRegulatingText))
             return -1;
     }
+    if (limits.leaveFraction > 0 && !LeaveLow(run, fullScale)) return -1;
     s.StatusText = "";
     return 0;
 }
@@ -90,7 +105,7 @@ int CheckGasLinearity(DetectorRun& run, const GasChannelProfile& gas) {
         section.Module[static_cast<std::size_t>(k)] = static_cast<float>(point.flow);
         section.Meter[static_cast<std::size_t>(k)] = static_cast<float>(point.reference);
     };
-    if (!RunGasPass(run, gas, gas.linearity, points, s.SetpointFactor, taken)) return -1;
+    if (!RunGasPass(run, gas, gas.linearity, points, gas.setpointFactor ? s.SetpointFactor : 1, taken)) return -1;
     section.FullScale = points.fullScale;
     section.Points = static_cast<std::int16_t>(points.count);
     if (gas.slot == kSwitchedOffSlot)

@@ -9,7 +9,8 @@
 namespace benchcal {
 
 // 0 with an empty StatusText (every channel left on at its regulation
-// set-point), or -1 with the reason.
+// set-point, or low with its supply closed where the kind says), or -1
+// with the reason.
 int CheckValvesLeak(DetectorRun& run);
 
 // 0 with the channel's points in the record's gas block; -1 with the

@@ -34,7 +34,6 @@ constexpr double kCommandSeconds = 120;
 constexpr int kCommandPollMs = 250;
 constexpr int kLastCommand = 7;
 constexpr int kAttempts = 4;
-constexpr const char* kReadFailedText = "2";
 
 // Module command states: running, and the errors of commands 1 to 6.
 constexpr int kRunning = 1;
@@ -93,11 +92,10 @@ private:
     ProcedureRun& run_;
 };
 
-// A failed read of the cell leaves the digit 2 as its reason.
 bool ReadCell(ProcedureRun& run, double& hertz) {
     float value = 0;
     if (ReadCellFrequency(run.gc, run.side, value) != 0) {
-        run.session.StatusText = kReadFailedText;
+        SetErrorStatus(run.session, 1);
         return false;
     }
     hertz = value;
@@ -214,7 +212,7 @@ int MeasureCellSignal(ProcedureRun& run, double& hertz, double& kilohertz) {
         return -1;
     float signal = 0;
     if (ReadSignalLevel(run.gc, detector_kind::kEcd, run.side, signal) != 0) {
-        run.session.StatusText = kReadFailedText;
+        SetErrorStatus(run.session, 1);
         return -1;
     }
     hertz = cell.value;
@@ -246,10 +244,13 @@ int RunCalibrationCommand(ProcedureRun& run, int command, int& state) {
         left -= SecondsSince(s, last);
         s.Countdown = std::max(0.0, std::min(s.Countdown, left));
         if (ReadCalibrationCommandStatus(run.gc, run.side, status) != 0) {
-            s.StatusText = kReadFailedText;
+            SetErrorStatus(s, 1);
             return -1;
         }
-        state = static_cast<int>(std::lround(status - 100.0 * command));
+        // A status of another command is the one before's, left over: this
+        // command has not started yet.
+        const bool ours = std::lround(std::floor(status / 100.0)) == command;
+        state = ours ? static_cast<int>(std::lround(status - 100.0 * command)) : kRunning;
         if (state == kRunning) {
             s.StatusText = "Waiting ECD calibration command to complete....." +
                            Str(std::floor(s.Countdown)) + " sec.";

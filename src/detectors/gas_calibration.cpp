@@ -9,8 +9,6 @@ namespace benchcal {
 
 namespace {
 
-constexpr double kManifoldMax = 50;  // °C
-
 int CalibrationSteps(DetectorRun& run, const GasChannelProfile& gas, TableSwap& table) {
     if (!table.Begin()) return -1;
     const SheetPoints points = ReadSheetPoints(run, gas.sheet);
@@ -20,9 +18,10 @@ int CalibrationSteps(DetectorRun& run, const GasChannelProfile& gas, TableSwap& 
     if (!RunGasPass(run, gas, gas.calibration, points, 1, measured)) return -1;
     const TableFit fit{.sheet = gas.sheet,
                        .manifold = DetectorChannel::Manifold,
-                       .manifoldMax = kManifoldMax,
+                       .manifoldMax = run.profile.manifoldMax,
                        .rereadHotManifold = false,
-                       .cfText = DetectorSideText(run.side) + gas.cfText};
+                       .cfText = DetectorSideText(run.side) + gas.cfText,
+                       .cfShortfall = gas.cfShortfall};
     if (!FitAndCommit(run, table, fit) || !Write(run, Set(gas.channel, points.setpoints[0]))) return -1;
     return SwitchJig(run, jig_route::kOutletsToExhaust) ? 0 : -1;
 }

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "core/numtext.h"
+#include "core/services.h"
 #include "core/session.h"
 
 namespace benchcal {
 
 namespace {
+
+constexpr int kRearmPauseMs = 3000;
 
 // The channel on at the highest set-point, the kind's other channels off
 // (lower number first).
@@ -42,6 +45,26 @@ bool TakePoint(DetectorRun& run, const GasChannelProfile& gas, const GasPass& pa
     return true;
 }
 
+bool Rearmed(DetectorRun& run, const GasChannelProfile& gas, double lowest) {
+    if (!Apply(run, {Set(gas.channel, lowest), Off(gas.channel)})) return false;
+    WaitMs(run.session, kRearmPauseMs);
+    return Write(run, On(gas.channel));
+}
+
+// The outlet onto the flow meter for the points, the channel re-armed
+// before or after where it must be.
+bool ReadyForPoints(DetectorRun& run, const GasChannelProfile& gas, double lowest) {
+    switch (gas.rearm) {
+    case GasRearm::AfterOutlet:
+        return SwitchJig(run, jig_route::kOutletsToFlowMeter) && Rearmed(run, gas, lowest);
+    case GasRearm::BeforeOutlet:
+        return Rearmed(run, gas, lowest) && SwitchJig(run, jig_route::kOutletsToFlowMeter);
+    case GasRearm::None:
+        break;
+    }
+    return SwitchJig(run, jig_route::kOutletsToFlowMeter);
+}
+
 }  // namespace
 
 double HeliumCorrected(const Session& session, const GasChannelProfile& gas, double reading) {
@@ -64,7 +87,7 @@ bool RunGasPass(DetectorRun& run, const GasChannelProfile& gas, const GasPass& p
     if (!Watch(run, pass.cleaningSeconds, ModuleReader(run, gas.channel),
                FlowProgress(pass.texts.cleaningPrefix, highest, gas), flow) ||
         !Reached(run, flow, highest, gas, pass.texts.missedAfterCleaning) ||
-        !SwitchJig(run, jig_route::kOutletsToFlowMeter))
+        !ReadyForPoints(run, gas, points.setpoints[0]))
         return false;
     for (int k = 0; k < points.count; ++k) {
         PassPoint point{};

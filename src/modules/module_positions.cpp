@@ -1,6 +1,7 @@
 #include "modules/module_positions.h"
 
 #include "core/session.h"
+#include "detectors/detector_catalogue.h"
 
 #include <algorithm>
 
@@ -65,43 +66,6 @@ constexpr std::array<SerialPattern, 5> kSerialPatterns{{
 constexpr std::size_t kMinSerialLength = 9;
 constexpr std::size_t kFamilyDigitsAt = 3;
 
-struct KindEntry {
-    int kind;
-    KindBoxRules rules;
-};
-
-constexpr std::array<KindEntry, 7> kDetectorRules{{
-    {1,
-     {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
-      BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {4,
-     {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"),
-      BoxCaption("N2 Make-up Gas Calibration"), FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {2,
-     {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("N2 Make-Up Gas Calibration)"),
-      FactoryBoxCaption("A/D Fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {3,
-     {kBoxFactoryDesign, kBoxHidden, kBoxHidden, BoxCaption("Helium Gas Calibration"), kBoxHidden, kBoxDesign,
-      kBoxDesign}},
-    {5,
-     {kBoxFactoryDesign, BoxCaption("Hydrogen Gas Calibration"), BoxCaption("Air Gas Calibration"), kBoxHidden,
-      FactoryBoxCaption("A/D fitting Calibration"), kBoxDesign, kBoxDesign}},
-    {7,
-     {kBoxHidden, kBoxHidden, kBoxHidden, kBoxHidden, FactoryBoxCaption("A/D fitting Calibration"), kBoxFactoryDesign,
-      kBoxDesign}},
-    {8,
-     {kBoxFactoryDesign, BoxCaption("Gas 1 Calibration"), BoxCaption("Gas 2 Calibration"),
-      BoxCaption("Gas 3 Calibration"), kBoxHidden, kBoxDesign, kBoxDesign}},
-}};
-
-template <std::size_t N>
-const KindBoxRules* RulesOf(const std::array<KindEntry, N>& table, int kind) {
-    for (const KindEntry& entry : table)
-        if (entry.kind == kind)
-            return &entry.rules;
-    return nullptr;
-}
-
 }  // namespace
 
 ModuleFamily FamilyOf(ModulePosition position) { return Info(position).family; }
@@ -157,9 +121,7 @@ std::optional<std::string> CheckSerialNumber(ModuleFamily family, const std::str
     return std::nullopt;
 }
 
-TaskBoxes TaskBoxesForDetector(int kind, bool factory) {
-    const KindBoxRules* rules = RulesOf(kDetectorRules, kind);
-    return rules != nullptr ? ApplyBoxRules(*rules, factory) : ApplyBoxRules(KindBoxRules{}, factory);
-}
+// Every detector kind's boxes are its profile's.
+TaskBoxes TaskBoxesForDetector(int kind, bool factory) { return DetectorTaskBoxes(kind, factory); }
 
 }  // namespace benchcal

@@ -4,6 +4,7 @@
 // temperature offset against a temperature the operator reads on an
 // external meter. A family gives its heater channel, the word its texts
 // use ("SSL", "FID") and its waits.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,27 @@
 
 namespace benchcal {
 
+// Texts of a heater wait where a kind words them its own way; an empty one
+// is the family's ("Act. FID temp.:", "Timeout waiting temperature
+// stability on ", "The temperature control of FID ").
+struct HeaterTexts {
+    std::string waiting = "";
+    std::string actual = "";   // + temperature + "°C -" + seconds + " sec."
+    std::string timeout = "";  // + position + " modules"
+    std::string failure = "";  // + position + " is not regulating." (or "... cool down too long.")
+};
+
 // One set-point of the regulation check and where the stable temperature
-// must lie.
+// must lie. A stage may work on another zone of the heater, after writes of
+// its own.
 struct HeaterStage {
     double setpoint;
     double low;
     double high;
     double timeoutSeconds = 180;
+    std::optional<ChannelId> zone = std::nullopt;  // the check's heater when none
+    HeaterTexts texts = {};
+    Writes before = {};
 };
 
 struct HeaterCheck {
@@ -31,10 +46,14 @@ struct HeaterCheck {
     // The text when the heater cannot be switched on; empty: the
     // communication error.
     std::string noHeaterText = "";
+    // The status line's temperature in this pattern ("##0.00"), a blank
+    // before the degree sign; empty: number text.
+    std::string temperatureFormat = "";
 };
 
 // 0 when the heater settled inside every stage's window (it is left on at
-// the rest set-point); -1 with the reason in StatusText.
+// the rest set-point, on the last stage's zone); -1 with the reason in
+// StatusText.
 int CheckHeaterControl(ProcedureRun& run, const HeaterCheck& check);
 
 struct HeaterOffsetCalibration {
@@ -42,6 +61,11 @@ struct HeaterOffsetCalibration {
     std::string word;
     std::string position;
     Stability stability;  // of each round's wait
+    // At ambient: the heater regulates at 25 °C, the operator reads the
+    // room's temperature and the module's reading, taken again then, must
+    // lie within 5 °C of it. Otherwise the operator names the temperature.
+    bool ambient = false;
+    HeaterTexts texts = {};
 };
 
 // Rounds of offset, settle and compare until the external meter agrees

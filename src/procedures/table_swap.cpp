@@ -80,7 +80,9 @@ SheetPoints ReadSheetPoints(ProcedureRun& run, int sheet) {
     return points;
 }
 
-bool CorrelationAcceptable(float cf) { return std::isfinite(cf) && !(std::fabs(1 - cf) > 0.0015 && cf < 1); }
+bool CorrelationAcceptable(float cf, double shortfall) {
+    return std::isfinite(cf) && !(std::fabs(1 - cf) > shortfall && cf < 1);
+}
 
 bool FitAndCommit(ProcedureRun& run, TableSwap& table, const TableFit& fit) {
     double manifold = 0;
@@ -88,7 +90,7 @@ bool FitAndCommit(ProcedureRun& run, TableSwap& table, const TableFit& fit) {
     run.book.SetBlockT(fit.sheet, static_cast<float>(manifold));
     run.book.ReadTab(fit.sheet);
     const float cf = run.book.ReadCorrelationFactor(fit.sheet);
-    if (!CorrelationAcceptable(cf)) {
+    if (!CorrelationAcceptable(cf, fit.cfShortfall)) {
         run.session.StatusText = fit.cfText + Str(cf) + fit.cfTail;
         return false;
     }

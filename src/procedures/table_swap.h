@@ -44,9 +44,10 @@ struct SheetPoints {
 };
 SheetPoints ReadSheetPoints(ProcedureRun& run, int sheet);
 
-// A CF below 0.9985 means the fit does not hold; a fit that gave no number
-// never holds.
-bool CorrelationAcceptable(float cf);
+// A CF below 1 by more than the shortfall (0.0015 unless a channel allows
+// more) means the fit does not hold; a fit that gave no number never holds.
+inline constexpr double kCfShortfall = 0.0015;
+bool CorrelationAcceptable(float cf, double shortfall = kCfShortfall);
 
 // The end of a calibration once every point is measured: the manifold
 // temperature, the sheet's fit and the upload of the fitted table.
@@ -57,6 +58,7 @@ struct TableFit {
     bool rereadHotManifold;     // see CheckManifold
     std::string cfText;         // the status text before the rejected CF
     std::string cfTail = "";    // and after it
+    double cfShortfall = kCfShortfall;
 };
 // False, with the reason in StatusText and the kept table back, when the
 // manifold is out of range, the CF is not acceptable or the upload fails.

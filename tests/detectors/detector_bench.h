@@ -16,11 +16,11 @@
 namespace benchcal::testing {
 
 struct DetectorSetup {
-    std::string kind = "FID";  // FID, NPD, GDI
+    std::string kind = "FID";  // FID, NPD, GDI, ECD, TCD, FPD, PDD
     std::string position = "front detector";
     std::string serial = "US1232030003";
-    // Module entry keys ("channels", "signal", "heater", "leaks",
-    // "manifold") whose JSON replaces the kind's default.
+    // Module entry keys ("channels", "signal", "heater", "heater2", "leaks",
+    // "manifold", "cell") whose JSON replaces the kind's default.
     std::map<std::string, std::string> module;
     // Extra keys of the flow meter and source entries; the "faults" object.
     std::string flowMeter;

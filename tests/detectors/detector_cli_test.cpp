@@ -66,11 +66,22 @@ TEST_F(DetectorCli, OneTaskAloneAndItsFailure) {
     EXPECT_EQ(out.str(), "Cancelled by the user\n");
 }
 
+// The ECD's make-up channel sits in the third box, its cell in the A/D box.
+TEST_F(DetectorCli, CalibrateEveryTaskThenValidateTheBackEcd) {
+    const std::string report = folder.Path() + "Tested modules/US1233040004.xls";
+    EXPECT_EQ(Run({"calibrate", "back-detector"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + report + "\n");
+    EXPECT_NE(err.str().find("Calibrating Make-Up (N2) Flow @"), std::string::npos);
+    EXPECT_NE(err.str().find("Waiting Cell frequency to be in range (1500-4000 ):"), std::string::npos);
+    EXPECT_EQ(Run({"validate", "back-detector"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + report + "\n");
+}
+
 TEST_F(DetectorCli, WhatTheKindDoesNotOfferIsRefused) {
     EXPECT_EQ(Run({"calibrate", "front-detector", "--tasks", "ch4"}), 2);
     EXPECT_NE(err.str().find("unknown task ch4"), std::string::npos) << err.str();
-    EXPECT_EQ(Run({"calibrate", "back-detector"}), 1);
-    EXPECT_NE(err.str().find("has no calibrate procedure"), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"calibrate", "back-detector", "--tasks", "ch1"}), 2);
+    EXPECT_NE(err.str().find("this module kind has no task ch1"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
 }
 

@@ -1,6 +1,6 @@
-// FID, NPD and GDI on the virtual bench through the procedure catalogue:
-// calibrated with every task they offer, then validated; the module's
-// errors are corrected, the report passes and both files read back.
+// Every detector kind on the virtual bench through the procedure catalogue:
+// calibrated with every task it offers, then validated; the module's errors
+// are corrected, the report passes and both files read back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,18 @@
 namespace benchcal::testing {
 namespace {
 
+// Where a kind's report keeps what the test looks at; nullptr: the kind
+// has no such rows.
+struct ReportCells {
+    const char* footer;     // "--- Passed ---"
+    const char* gas;        // the first gas point's set-point
+    const char* signal;     // the first signal point's input
+    const char* converter;  // the converter's line
+    bool validationOnlyTitle;
+    bool quotedSerial;
+};
+constexpr ReportCells kFidCells{"C42", "B13", "B47", "B55", true, false};
+
 struct KindCase {
     const char* name;
     DetectorSetup setup;
@@ -20,7 +32,8 @@ struct KindCase {
     // point measured (the module's own error); nullptr: only its presence.
     const char* sheet;
     double firstMeasured;
-    const char* converter;  // how the report's converter line begins
+    const char* converterText;  // how the report's converter line begins
+    ReportCells cells = kFidCells;
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,7 +73,7 @@ TEST_P(EndToEnd, CalibrateWithEveryTaskThenValidate) {
     ASSERT_TRUE(validated.Finished()) << validated.text;
     EXPECT_TRUE(b.report->Passed());
 
-    ASSERT_TRUE(std::filesystem::exists(b.CalibrationFile()));
+    EXPECT_EQ(std::filesystem::exists(b.CalibrationFile()), !b.Profile().gases.empty());
     if (c.sheet != nullptr) {
         const ReadBack table = ReadBackXls(QString::fromStdString(b.CalibrationFile()));
         ASSERT_TRUE(table.ok) << table.error.toStdString();
@@ -68,12 +81,16 @@ TEST_P(EndToEnd, CalibrateWithEveryTaskThenValidate) {
     }
     const ReadBack report = ReadBackXls(QString::fromStdString(b.ReportFile()));
     ASSERT_TRUE(report.ok) << report.error.toStdString();
-    EXPECT_EQ(Cell(report, "C42"), "--- Passed ---");
-    EXPECT_EQ(Cell(report, "C5"), QString(b.Profile().name.c_str()) + " module Validation ONLY report");
-    EXPECT_EQ(Cell(report, "C9"), QString::fromStdString(b.setup.serial));
-    EXPECT_FALSE(Cell(report, "B13").isEmpty()) << "the first gas point";
-    EXPECT_FALSE(Cell(report, "B47").isEmpty()) << "the first converter point";
-    EXPECT_TRUE(Cell(report, "B55").startsWith(c.converter)) << Cell(report, "B55").toStdString();
+    const ReportCells& at = c.cells;
+    EXPECT_EQ(Cell(report, at.footer), "--- Passed ---");
+    if (at.validationOnlyTitle)
+        EXPECT_EQ(Cell(report, "C5"), QString(b.Profile().name.c_str()) + " module Validation ONLY report");
+    const QString serial = QString::fromStdString(b.setup.serial);
+    EXPECT_EQ(Cell(report, "C9"), at.quotedSerial ? "\"" + serial + "\"" : serial);
+    if (at.gas != nullptr) EXPECT_FALSE(Cell(report, at.gas).isEmpty()) << "the first gas point";
+    if (at.signal != nullptr) EXPECT_FALSE(Cell(report, at.signal).isEmpty()) << "the first signal point";
+    if (at.converter != nullptr)
+        EXPECT_TRUE(Cell(report, at.converter).startsWith(c.converterText)) << Cell(report, at.converter).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"NPD", DetectorOf("NPD", "US1242030011", "back detector"), nullptr, 0,
                                "A/D Poly: X^0="},
                       KindCase{"GDI", DetectorOf("GDI", "US1248030013"), nullptr, 0,
-                               "A/D Parameters:  Offset = -1.2   Scale = .9965"}),
+                               "A/D Parameters:  Offset = -1.2   Scale = .9965"},
+                      KindCase{"ECD", DetectorOf("ECD", "US1233040004", "back detector"), "ECD-Mkup", 7.40, "",
+                               {"C42", "B33", "B47", nullptr, true, false}},
+                      KindCase{"TCD", DetectorOf("TCD", "US1243040014"), nullptr, 0, "",
+                               {"C42", "B33", nullptr, nullptr, true, false}},
+                      KindCase{"FPD", DetectorOf("FPD", "US1245030012"), "FID-H2", 2.34, "A/D Poly: X^0=",
+                               {"C32", "B13", "B37", "B45", true, true}},
+                      KindCase{"PDD", DetectorOf("PDD", "US1247040015", "back detector"), nullptr, 0,
+                               "A/D Poly: X^0=", {"C13", nullptr, "B18", "B26", false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each run reports only what it measured itself: a validation after a
@@ -135,6 +160,21 @@ TEST(FieldMode, AValidationTakesTypedFlowsAndSkipsTheBenchOnlyChecks) {
     EXPECT_EQ(b.bench->GetBench().JigOutputs(), 0);
     const ReadBack report = ReadBackXls(QString::fromStdString(b.ReportFile()));
     EXPECT_TRUE(Cell(report, "B47").isEmpty()) << "no converter rows without the source";
+}
+
+// The PDD has nothing but its heater to check without the bench: the
+// operator is told, and no report is made.
+TEST(FieldMode, APddValidationChecksTheTemperatureOnly) {
+    DetectorSetup field = DetectorOf("PDD", "US1247040015", "back detector");
+    field.jig = false;
+    DetectorBench b(field, false);
+    const Outcome outcome = RunEntry(b, ModuleTask::Validate);
+    EXPECT_TRUE(outcome.Finished()) << outcome.text;
+    ASSERT_FALSE(b.op.History().empty());
+    EXPECT_EQ(b.op.History().front().message.text,
+              "Sorry the PDD validion has no Gas to validate, only temperature control will be validated.");
+    EXPECT_EQ(b.op.History().front().message.title, b.session.ModeTitle);
+    EXPECT_FALSE(std::filesystem::exists(b.ReportFile()));
 }
 
 }  // namespace

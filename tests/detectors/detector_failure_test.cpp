@@ -34,7 +34,10 @@ Step Entry(std::vector<int> boxes) {
 
 Step Calibration(int slot) {
     return [slot](DetectorRun& run) {
-        return CalibrateGasChannel(run, run.profile.gases[static_cast<std::size_t>(slot - 1)]);
+        for (const GasChannelProfile& gas : run.profile.gases)
+            if (gas.slot == slot) return CalibrateGasChannel(run, gas);
+        ADD_FAILURE() << "no gas slot " << slot;
+        return 0;
     };
 }
 
@@ -59,6 +62,16 @@ void DropLinkInPolynomialUpload(DetectorBench& b) {
     b.link->SetDrop([gone](const SentCommand& sent) {
         *gone = *gone || (sent.group == 0x38 && sent.type == 0x18);
         return *gone;
+    });
+}
+
+// From the first block of the fitted table on (the linear table's sixteen
+// went through), the link is gone.
+void DropLinkInFittedTableUpload(DetectorBench& b) {
+    auto blocks = std::make_shared<int>(0);
+    b.link->SetDrop([blocks](const SentCommand& sent) {
+        if (sent.group == 0x20 && sent.type == 0x18) ++*blocks;
+        return *blocks > 16;
     });
 }
 
@@ -100,6 +113,11 @@ TEST_P(Failures, GiveTheStepsTextPutBackWhatTheyChangedAndWriteNoFile) {
 }
 
 const DetectorSetup kFid = DetectorOf("FID", "US1232030003");
+const DetectorSetup kEcd = DetectorOf("ECD", "US1233040004");
+const DetectorSetup kTcd = DetectorOf("TCD", "US1243040014", "back detector");
+const DetectorSetup kFpd = DetectorOf("FPD", "US1245030012");
+const DetectorSetup kPdd = DetectorOf("PDD", "US1247040015");
+constexpr char kCellNotFound[] = "Error, the ECD Cell frequency is out of expected values, can't find adequate current";
 
 DetectorSetup With(DetectorSetup setup, std::map<std::string, std::string> module, std::string flowMeter = "",
                    std::string source = "", std::string faults = "") {
@@ -146,7 +164,43 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LinkLostInThePolynomialUpload", kFid, Entry({kAdFitting}), ErrorStatusText(1), std::nullopt,
                     DropLinkInPolynomialUpload},
         FailureCase{"SilentCurrentSource", With(kFid, {}, "", R"("silentAfter": 0)"), Entry({kAdFitting}),
-                    ErrorStatusText(5), std::nullopt}),
+                    ErrorStatusText(5), std::nullopt},
+        // ECD: the make-up channel, the cell, the source, Escape, the link.
+        FailureCase{"EcdCfBelowLimit", With(kEcd, {}, R"("noise": 6.0)"), Calibration(3),
+                    "Front Det Make-Up (N2) CF is out of limits (<0.999):", 3},
+        FailureCase{"EcdMakeupSetpointNotReached", With(kEcd, Slow("makeup")), Calibration(3),
+                    "Make-up (N2) Setpoint can't be reached, Inlet may be too low Front Det", 3},
+        FailureCase{"EcdCellNeverFound", With(kEcd, {}, "", "", R"({"deadEcdCells": ["front detector"]})"),
+                    Entry({kAdFitting}), kCellNotFound, std::nullopt},
+        FailureCase{"EcdSilentCurrentSource", With(kEcd, {}, "", R"("silentAfter": 0)"), Entry({kAdFitting}),
+                    ErrorStatusText(5), std::nullopt},
+        FailureCase{"EcdEscapeInTheCell", kEcd, Entry({kAdFitting}), "", std::nullopt, EscapeAfterAMinute},
+        FailureCase{"EcdLinkLostInTheTableUpload", kEcd, Calibration(3), ErrorStatusText(1), std::nullopt,
+                    DropLinkInFittedTableUpload},
+        // TCD: the helium channel's CF and its leak check.
+        FailureCase{"TcdCfBelowLimit", With(kTcd, {}, R"("noise": 0.3)"), Calibration(3),
+                    "Back Det Helium CF is out of limits (<0.998):", 3},
+        FailureCase{"TcdLeakingHeliumValve",
+                    With(kTcd, {}, "", "",
+                         R"({"leakingValves": [{"position": "back detector", "channel": 1, "flow": 0.4}]})"),
+                    Entry({kLeakCheck}), "Helium valve is leaking Back Det", std::nullopt},
+        FailureCase{"TcdEscapeInAGasWait", kTcd, Calibration(3), "", 3, EscapeAfterAMinute},
+        // FPD: its two channels, the converter, the link.
+        FailureCase{"FpdAirSetpointNotReached", With(kFpd, Slow("air")), Calibration(2),
+                    "Air Setpoint can't be reached, Inlet may be too low Front Det", 2},
+        FailureCase{"FpdHydrogenCfBelowLimit", With(kFpd, {}, R"("noise": 2.0)"), Calibration(1),
+                    "Front Det Hydrogen CF is out of limits (<0.999):", 1},
+        FailureCase{"FpdSilentCurrentSource", With(kFpd, {}, "", R"("silentAfter": 0)"), Entry({kAdFitting}),
+                    ErrorStatusText(5), std::nullopt},
+        FailureCase{"FpdEscapeInTheAdFitting", kFpd, CalibrateAdFitting, "", std::nullopt, EscapeAfterAMinute},
+        FailureCase{"FpdLinkLostInThePolynomialUpload", kFpd, Entry({kAdFitting}), ErrorStatusText(1),
+                    std::nullopt, DropLinkInPolynomialUpload},
+        // PDD: the converter only.
+        FailureCase{"PddSilentCurrentSource", With(kPdd, {}, "", R"("silentAfter": 0)"), Entry({kAdFitting}),
+                    ErrorStatusText(5), std::nullopt},
+        FailureCase{"PddEscapeInTheAdFitting", kPdd, CalibrateAdFitting, "", std::nullopt, EscapeAfterAMinute},
+        FailureCase{"PddLinkLostInThePolynomialUpload", kPdd, Entry({kAdFitting}), ErrorStatusText(1),
+                    std::nullopt, DropLinkInPolynomialUpload}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SilentCurrentSource, NothingIsSentToTheModule) {
@@ -170,14 +224,25 @@ TEST(CalibrationFile, ARunWhoseFileCannotBeWrittenDoesNotFinish) {
 }
 
 // The tables stay in the module when a later task fails: the file that
-// records them is written before the converter is fitted.
-TEST(CalibrationFile, IsWrittenBeforeTheConverterIsFitted) {
-    DetectorBench b(With(kFid, kConverterOffAtTenPicoamps));
-    b.op.Answer(Reply::Ok).Answer(Reply::Ok);
-    DetectorRun run = b.Run();
-    EXPECT_NE(Entry({kGasSlot1 + 2, kAdFitting})(run), 0);
-    EXPECT_EQ(b.session.StatusText, "Something wrong on frequency read on Front Det");
-    EXPECT_TRUE(fs::exists(b.CalibrationFile()));
+// records them is written before the converter is fitted or the cell
+// calibrated.
+TEST(CalibrationFile, IsWrittenBeforeTheSignalIsCalibrated) {
+    const struct {
+        DetectorSetup setup;
+        const char* text;
+    } cases[] = {
+        {With(kFid, kConverterOffAtTenPicoamps), "Something wrong on frequency read on Front Det"},
+        {With(kEcd, {}, "", "", R"({"deadEcdCells": ["front detector"]})"), kCellNotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup.kind);
+        DetectorBench b(c.setup);
+        b.op.Answer(Reply::Ok).Answer(Reply::Ok);
+        DetectorRun run = b.Run();
+        EXPECT_NE(Entry({kGasSlot1 + 2, kAdFitting})(run), 0);
+        EXPECT_EQ(b.session.StatusText, c.text);
+        EXPECT_TRUE(fs::exists(b.CalibrationFile()));
+    }
 }
 
 TEST(Preparation, CancelInTheSealingMessageStartsNothing) {

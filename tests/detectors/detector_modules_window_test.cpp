@@ -5,6 +5,7 @@
 
 #include "detector_bench.h"
 #include "inlets/gas_table_source.h"
+#include "modules/module_positions.h"
 #include "modules/modules_available.h"
 
 namespace benchcal::testing {
@@ -48,6 +49,30 @@ TEST(ModulesWindow, CalibrateAFidShowsItsBoxesAndRunsTheTickedTask) {
     EXPECT_EQ(w.chooser.shown[4].caption, "A/D fitting Calibration");
     EXPECT_TRUE(w.chooser.shown[4].visible);
     EXPECT_FALSE(b.session.CalibrationBusy);
+}
+
+// The boxes are the kind's: the ECD's make-up in the third box, its cell
+// in the A/D box; the PDD's report box only with factory meters.
+TEST(ModulesWindow, EachKindShowsItsOwnBoxes) {
+    const struct {
+        const char* kind;
+        int box;
+        const char* caption;
+        bool visibleInTheField;
+    } cases[] = {
+        {"ECD", 3, "N2 Make-Up Gas Calibration)", true}, {"ECD", 4, "A/D Fitting Calibration", false},
+        {"TCD", 3, "Helium Gas Calibration", true},      {"FPD", 2, "Air Gas Calibration", true},
+        {"PDD", 5, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " box " + std::to_string(c.box));
+        const int kind = DetectorBench(DetectorOf(c.kind, "US1")).kind;
+        const TaskBoxes factory = TaskBoxesForDetector(kind, true);
+        const TaskBoxes field = TaskBoxesForDetector(kind, false);
+        EXPECT_TRUE(factory[static_cast<std::size_t>(c.box)].visible);
+        if (*c.caption != 0) EXPECT_EQ(factory[static_cast<std::size_t>(c.box)].caption, c.caption);
+        EXPECT_EQ(field[static_cast<std::size_t>(c.box)].visible, c.visibleInTheField);
+    }
 }
 
 TEST(ModulesWindow, TheOffsetMenuCalibratesTheFrontDetectorsHeater) {

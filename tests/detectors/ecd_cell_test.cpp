@@ -208,7 +208,9 @@ TEST(EcdCell, CommandStatesAsTheModuleReportsThem) {
         {7, "0704", true, 0, 4, ""},
         {9, "0705", true, 0, 5, ""},  // clamped to 7
         {6, "0601", true, -1, 1, "Timeout waiting ECD calibration command, command can't be completed Returned: 601"},
-        {6, nullptr, true, -1, 0, "2"},
+        {6, nullptr, true, -1, 0, "Error communicating with the instrument."},
+        // Command 3's status left over is no completion of command 6.
+        {6, "0302", true, -1, 1, "Timeout waiting ECD calibration command, command can't be completed Returned: 302"},
         {6, "0602", false, -1, 0,
          "Error, while sending A/D-V/F calibration commands, can't complte the required command"},
     };
@@ -241,7 +243,7 @@ TEST(EcdCell, CommandStatesAsTheModuleReportsThem) {
         if (c.writeAnswered) {
             EXPECT_EQ(ecd.Get(0x38, 0x27), c.command > 7 ? "07" : "0" + std::to_string(c.command));
         }
-        if (c.status != nullptr && std::string(c.status) == "0601") {
+        if (c.status != nullptr && (std::string(c.status) == "0601" || std::string(c.status) == "0302")) {
             EXPECT_NEAR(peers.s.clock.SecondsOfDay() - start, 120, 1) << "the command's time";
         }
     }

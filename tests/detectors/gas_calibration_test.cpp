@@ -44,16 +44,42 @@ TEST_P(ChannelCalibration, EveryChannelAgreesWithTheMeterAfterwards) {
         ASSERT_EQ(CheckGasLinearity(run, gas), 0) << gas.slot << ": " << b.session.StatusText;
         const auto& points = run.record.Gas[static_cast<std::size_t>(gas.slot - 1)];
         ASSERT_GT(points.Points, 0);
+        // Within 1 %, the meter's noise and a step of the table over the full scale.
+        const double step = points.FullScale / 1000;
         for (int k = 0; k < points.Points; ++k)
-            EXPECT_NEAR(points.Meter[k], points.Set[k], 0.01 * points.Set[k] + 0.15) << gas.slot << " point " << k;
+            EXPECT_NEAR(points.Meter[k], points.Set[k], 0.01 * points.Set[k] + 0.15 + step)
+                << gas.slot << " point " << k;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChannelCalibration,
                          ::testing::Values(KindCase{"FID", DetectorOf("FID", "US1232030003")},
                                            KindCase{"NPD", DetectorOf("NPD", "US1242030011", "back detector")},
-                                           KindCase{"GDI", DetectorOf("GDI", "US1248030013")}),
+                                           KindCase{"GDI", DetectorOf("GDI", "US1248030013")},
+                                           KindCase{"ECD", DetectorOf("ECD", "US1233040004")},
+                                           KindCase{"TCD", DetectorOf("TCD", "US1243040014", "back detector")},
+                                           KindCase{"FPD", DetectorOf("FPD", "US1245030012")}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where each channel's fit stops holding: 0.0015 below 1, the TCD's helium
+// 0.003 (its text keeps its "(<0.998)").
+TEST(CfLimit, EachChannelRejectsItsOwnShortfall) {
+    const struct {
+        const char* kind;
+        int slot;
+        float cf;
+        bool accepted;
+    } cases[] = {
+        {"TCD", 3, 0.9975f, true}, {"TCD", 3, 0.9969f, false}, {"ECD", 3, 0.9986f, true},
+        {"ECD", 3, 0.9975f, false}, {"FPD", 2, 0.9984f, false}, {"FPD", 1, 1.002f, true},
+    };
+    for (const auto& c : cases) {
+        const DetectorProfile& profile = *DetectorProfileOf(DetectorBench(DetectorOf(c.kind, "US1")).kind);
+        for (const GasChannelProfile& gas : profile.gases)
+            if (gas.slot == c.slot)
+                EXPECT_EQ(CorrelationAcceptable(c.cf, gas.cfShortfall), c.accepted) << c.kind << " " << c.cf;
+    }
+}
 
 TEST(HeliumOption, TheMeterReadsHeliumAndEachGasTakesItsFactor) {
     struct Case {

@@ -63,15 +63,16 @@ TEST(Catalogue, TheInletProcedures) {
 }
 
 TEST(Catalogue, TheDetectorProcedures) {
-    constexpr int kFid = 1, kEcd = 2, kNpd = 4, kGdi = 8;
-    for (const int kind : {kFid, kNpd, kGdi}) {
+    constexpr int kFid = 1, kEcd = 2, kTcd = 3, kNpd = 4, kFpd = 5, kPid = 6, kPdd = 7, kGdi = 8;
+    for (const int kind : {kFid, kEcd, kTcd, kNpd, kFpd, kPdd, kGdi}) {
         EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, kind), nullptr) << kind;
         EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::Validate, kind), nullptr) << kind;
     }
-    EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kFid), nullptr);
-    EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kNpd), nullptr);
+    for (const int kind : {kFid, kNpd, kEcd, kTcd, kFpd})
+        EXPECT_NE(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kind), nullptr) << kind;
     EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kGdi), nullptr);
-    EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, kEcd), nullptr);
+    EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::TemperatureOffset, kPdd), nullptr);
+    EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, kPid), nullptr);
     EXPECT_EQ(FindProcedure(ModuleFamily::Detector, ModuleTask::Calibrate, 0), nullptr);
 }
 
