@@ -245,6 +245,7 @@ int CalibrateAuxPressureChannel(AuxPressureRun& run, int channel) {
     // table back.
     if (!Write(run, Set(channel, kLeftPressure)) || !table.UploadCalibration())
         return -1;
+    NoteUploadedTable(run, kAuxPressureSheet, AuxPressureChannelSheet(channel));
     KeepChannelSheet(run.book, channel);
     return 0;
 }

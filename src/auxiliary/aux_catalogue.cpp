@@ -7,6 +7,9 @@
 #include "auxiliary/ExtTempFunctions.h"
 #include "auxiliary/GCAOIGlb.h"
 #include "core/session.h"
+#include "procedures/run_record.h"
+
+#include <type_traits>
 
 namespace benchcal {
 
@@ -25,7 +28,12 @@ Outcome RunAux(const ProcedureRequest& request) {
     record.StartTime = static_cast<float>(request.startTime);
     AuxRun<Record> run{request.session, request.gc, request.ports, request.book, Commands(), request.index, record,
             request.report, ValidationOnly};
+    run.figures = request.figures;
     Procedure(run);
+    if constexpr (std::is_same_v<Record, AuxPressureReportRecord>)
+        if (run.figures != nullptr && record.Done)
+            for (std::size_t c = 0; c < record.Channels.size(); ++c)
+                run.figures->Points(AuxPressureChannelSheet(static_cast<int>(c)), record.Channels[c]);
     return OutcomeOf(request.session);
 }
 

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "detectors/curve_fit.h"
+#include "procedures/run_record.h"
 
 namespace benchcal {
 
@@ -146,7 +147,10 @@ bool FitAndWrite(DetectorRun& run) {
     AdPolynomial coefficients{};
     for (int i = 0; i < kAdCoefficientCount; ++i) coefficients[i] = static_cast<float>((*fitted)[i]);
     run.record.Ad.Coefficients = coefficients;
-    if (WriteAdPolynomial(run.gc, run.kind, run.side, coefficients) == 0) return true;
+    if (WriteAdPolynomial(run.gc, run.kind, run.side, coefficients) == 0) {
+        if (run.figures) run.figures->Polynomial("signal", std::vector<double>(fitted->begin(), fitted->end()));
+        return true;
+    }
     SetErrorStatus(run.session, 1);
     return false;
 }

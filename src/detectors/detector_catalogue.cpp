@@ -4,6 +4,8 @@
 #include "detectors/detector_entries.h"
 #include "detectors/detector_profile.h"
 #include "detectors/detector_temperature.h"
+#include "procedures/run_record.h"
+#include "workbook/gas_tables.h"
 
 namespace benchcal {
 
@@ -16,6 +18,24 @@ bool HasOffsetCalibration(int kind) {
     return profile != nullptr && !profile->heater.offsetZones.empty();
 }
 
+// The points of each gas section and of the signal converter, when the run
+// made its report.
+void NoteReportPoints(const DetectorRun& run) {
+    const workbook::DetectorReportRecord& record = run.record;
+    if (run.figures == nullptr || !record.ReportMade) return;
+    for (const GasChannelProfile& gas : run.profile.gases)
+        run.figures->Points(workbook::GasSheetFor(gas.sheet)->name, record.Gas[static_cast<std::size_t>(gas.slot - 1)]);
+    const AdProfile& ad = run.profile.ad;
+    if (!(ad.fitting || ad.voltage) || !record.AdValid) return;
+    // The source is the reference: what it fed, in the level's unit.
+    std::vector<RunFigures::Point> points;
+    for (std::size_t p = 0; p < record.Ad.Set.size(); ++p)
+        if (record.Ad.Set[p] != 0)
+            points.push_back({record.Ad.Set[p], record.Ad.Level[p],
+                              static_cast<float>(record.Ad.Set[p] * ad.levelPerSet)});
+    run.figures->Points("signal", points);
+}
+
 // Each run starts from a fresh record: nothing of an earlier run, another
 // detector or another kind reaches its report.
 template <void (*Procedure)(DetectorRun&), bool ValidationOnly = false>
@@ -25,7 +45,9 @@ Outcome RunDetector(const ProcedureRequest& request) {
     run.record.SerialNumber = request.serial;
     run.record.Operator = request.session.OperatorName;
     run.record.StartTime = static_cast<float>(request.startTime);
+    run.figures = request.figures;
     Procedure(run);
+    NoteReportPoints(run);
     return OutcomeOf(request.session);
 }
 

@@ -37,19 +37,13 @@ bool IsGsv(const InletRun& run) { return run.profile.kind == inlet_kind::kGsv; }
 // Manifold, fit, CF and upload; restores the saved table on any failure.
 bool FitAndUpload(InletRun& run, TableSwap& table, int sheet, double manifoldMax, const std::string& cfText,
                   const std::string& cfTail) {
-    const bool done = FitAndCommit(run, table,
-                                   {.sheet = sheet,
-                                    .manifold = C::Manifold,
-                                    .manifoldMax = manifoldMax,
-                                    .rereadHotManifold = IsGsv(run),
-                                    .cfText = PositionText(run.side) + cfText,
-                                    .cfTail = cfTail});
-    if (done && run.figures) {
-        const std::string channel = workbook::GasSheetFor(sheet)->name;
-        run.figures->Correlation(channel, run.book.ReadCorrelationFactor(sheet));
-        run.figures->Table(channel, run.book.CalibrationTable);
-    }
-    return done;
+    return FitAndCommit(run, table,
+                        {.sheet = sheet,
+                         .manifold = C::Manifold,
+                         .manifoldMax = manifoldMax,
+                         .rereadHotManifold = IsGsv(run),
+                         .cfText = PositionText(run.side) + cfText,
+                         .cfTail = cfTail});
 }
 
 // The wait of one point or start of a calibration on the module's channel.

@@ -24,15 +24,9 @@ bool HasHeaterOffset(int kind) { return kind == inlet_kind::kSsl || kind == inle
 void NoteReportPoints(const workbook::InletReportRecord& record, RunFigures* figures) {
     if (figures == nullptr || !record.ReportMade)
         return;
-    const std::pair<const char*, const workbook::InletReportRecord::Section*> sections[] = {
-        {"pressure", &record.Pressure}, {"split", &record.Split}, {"purge", &record.Purge}};
-    for (const auto& [name, section] : sections) {
-        std::vector<RunFigures::Point> points;
-        for (int i = 0; i < section->Points && i < static_cast<int>(section->Set.size()); ++i)
-            points.push_back({section->Set[i], section->Module[i], section->Meter[i]});
-        if (!points.empty())
-            figures->Points(name, points);
-    }
+    figures->Points("pressure", record.Pressure);
+    figures->Points("split", record.Split);
+    figures->Points("purge", record.Purge);
 }
 
 template <void (*Procedure)(InletRun&), bool ValidationOnly = false>

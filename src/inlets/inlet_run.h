@@ -52,7 +52,6 @@ struct InletRun : ProcedureRun {
     ReportSink& report;
     const InletProfile& profile;
     bool validationOnly = false;
-    RunFigures* figures = nullptr;  // the key figures, when the run is recorded
 };
 
 }  // namespace benchcal

@@ -12,6 +12,7 @@ namespace benchcal {
 struct Session;
 class Instrument;
 class MeterPorts;
+class RunFigures;
 
 namespace workbook {
 class frmExcelGasTables;
@@ -34,6 +35,7 @@ struct ProcedureRun {
     workbook::frmExcelGasTables& book;
     const ChannelCommandSet& commands;
     int side;  // 0 front, 1 back (or the module index)
+    RunFigures* figures = nullptr;  // the key figures, when the run is recorded
 };
 
 }  // namespace benchcal

@@ -236,6 +236,14 @@ void RunFigures::Points(const std::string& section, std::span<const Point> point
     Put("points", section, rows);
 }
 
+void RunFigures::Points(const std::string& section, const workbook::LinearitySection& points) {
+    std::vector<Point> rows;
+    for (std::size_t i = 0; i < points.Set.size() && static_cast<int>(i) < points.Points; ++i)
+        rows.push_back({points.Set[i], points.Module[i], points.Meter[i]});
+    if (!rows.empty())
+        Points(section, rows);
+}
+
 const std::string& RunRecorder::InstrumentSerial(Instrument& gc) {
     if (serialOf_ != &gc) {
         serialOf_ = &gc;

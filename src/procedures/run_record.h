@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include "procedures/catalogue.h"
+#include "workbook/linearity_section.h"
 
 namespace benchcal {
 
@@ -37,6 +38,8 @@ public:
     void Polynomial(const std::string& channel, std::span<const double> coefficients);
     // The measured points of a report section.
     void Points(const std::string& section, std::span<const Point> points);
+    // The points a report section holds; nothing for a section without any.
+    void Points(const std::string& section, const workbook::LinearitySection& points);
 
     const QJsonObject& Json() const { return figures_; }
 

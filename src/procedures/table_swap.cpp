@@ -6,6 +6,7 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "procedures/run_record.h"
 #include "procedures/steps.h"
 #include "workbook/gas_tables.h"
 
@@ -94,7 +95,16 @@ bool FitAndCommit(ProcedureRun& run, TableSwap& table, const TableFit& fit) {
         run.session.StatusText = fit.cfText + Str(cf) + fit.cfTail;
         return false;
     }
-    return table.UploadCalibration();
+    if (!table.UploadCalibration()) return false;
+    NoteUploadedTable(run, fit.sheet);
+    return true;
+}
+
+void NoteUploadedTable(ProcedureRun& run, int sheet, const std::string& channel) {
+    if (run.figures == nullptr) return;
+    const std::string name = channel.empty() ? workbook::GasSheetFor(sheet)->name : channel;
+    run.figures->Correlation(name, run.book.ReadCorrelationFactor(sheet));
+    run.figures->Table(name, run.book.CalibrationTable);
 }
 
 }  // namespace benchcal

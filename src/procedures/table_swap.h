@@ -64,6 +64,10 @@ struct TableFit {
 // manifold is out of range, the CF is not acceptable or the upload fails.
 bool FitAndCommit(ProcedureRun& run, TableSwap& table, const TableFit& fit);
 
+// Keeps the sheet's correlation factor and the table just uploaded among the
+// run's key figures, under the channel's name (the sheet's by default).
+void NoteUploadedTable(ProcedureRun& run, int sheet, const std::string& channel = {});
+
 // A channel's table moved with the progress text; 0 or -1.
 int ReadChannelTable(ProcedureRun& run, ChannelId channel, CalibrationTable& values);
 int WriteChannelTable(ProcedureRun& run, ChannelId channel, const CalibrationTable& values);

@@ -13,6 +13,7 @@
 #include "auxiliary/ExtTempFunctions.h"
 #include "auxiliary/GCAOIGlb.h"
 #include "auxiliary/aux_catalogue.h"
+#include "procedures/run_record.h"
 #include "workbook/xls_readback.h"
 
 namespace benchcal::testing {
@@ -43,6 +44,8 @@ TEST(AuxPressureEndToEnd, CalibratedWithEveryTaskThenValidated) {
     TickEveryTask(b.session);
     b.op.Answer(Reply::Ok).Answer(Reply::Ok);
     AuxPressureRun calibrate = b.Pressure(0);
+    RunFigures figures;
+    calibrate.figures = &figures;
     CalibrateAuxPressure(calibrate);
     ASSERT_EQ(b.session.StatusText, "Finished.");
     ASSERT_GE(b.op.History().size(), 2u);
@@ -62,6 +65,9 @@ TEST(AuxPressureEndToEnd, CalibratedWithEveryTaskThenValidated) {
     for (int c = 0; c < 3; ++c) {
         const QString sheet = QString::fromStdString(AuxPressureChannelSheet(c));
         ASSERT_FALSE(table.sheet(sheet).isEmpty()) << sheet.toStdString();
+        // The results history keeps each channel's fit and table apart.
+        EXPECT_GE(figures.Json()["cf"].toObject()[sheet].toDouble(), 0.999) << sheet.toStdString();
+        EXPECT_GT(figures.Json()["tables"].toObject()[sheet].toArray().size(), 0) << sheet.toStdString();
         const Error& e = errors[c];
         for (int k = 0; k < 6; ++k) {
             const double s = setpoints[k];

@@ -8,6 +8,9 @@
 
 #include "detector_bench.h"
 #include "procedures/catalogue.h"
+#include "procedures/run_record.h"
+#include "procedures/table_swap.h"
+#include "workbook/gas_tables.h"
 #include "workbook/xls_readback.h"
 
 namespace benchcal::testing {
@@ -37,7 +40,7 @@ struct KindCase {
 };
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-Outcome RunEntry(DetectorBench& b, ModuleTask task) {
+Outcome RunEntry(DetectorBench& b, ModuleTask task, RunFigures* figures = nullptr) {
     const CatalogueEntry* entry = FindProcedure(ModuleFamily::Detector, task, b.kind);
     EXPECT_NE(entry, nullptr);
     if (entry == nullptr) return {};
@@ -46,7 +49,7 @@ Outcome RunEntry(DetectorBench& b, ModuleTask task) {
         for (int i = 0; i < kTaskBoxes; ++i) b.session.TaskSelection[i] = boxes[i].visible;
     }
     return entry->run({b.session, *b.gc, *b.ports, *b.book, *b.report, b.side, b.kind, b.setup.serial,
-                       b.clock.SecondsOfDay()});
+                       b.clock.SecondsOfDay(), figures});
 }
 
 QString Cell(const ReadBack& book, const QString& cell) {
@@ -57,17 +60,32 @@ QString Cell(const ReadBack& book, const QString& cell) {
     return {};
 }
 
+// What the results history keeps of a calibration: each gas channel's CF,
+// uploaded table and report points, and the fitted polynomial.
+void ExpectKeyFigures(const DetectorBench& b, const QJsonObject& figures, bool fitsPolynomial) {
+    for (const GasChannelProfile& gas : b.Profile().gases) {
+        const QString sheet = QString::fromLatin1(workbook::GasSheetFor(gas.sheet)->name);
+        const float cf = static_cast<float>(figures["cf"].toObject()[sheet].toDouble(0));
+        EXPECT_TRUE(CorrelationAcceptable(cf, gas.cfShortfall)) << sheet.toStdString() << " " << cf;
+        EXPECT_GT(figures["tables"].toObject()[sheet].toArray().size(), 0) << sheet.toStdString();
+        EXPECT_GT(figures["points"].toObject()[sheet].toArray().size(), 0) << sheet.toStdString();
+    }
+    EXPECT_EQ(figures["polynomials"].toObject()["signal"].toArray().size(), fitsPolynomial ? 5 : 0);
+}
+
 class EndToEnd : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(EndToEnd, CalibrateWithEveryTaskThenValidate) {
     const KindCase& c = GetParam();
     DetectorBench b(c.setup);
     b.op.Answer(Reply::Ok).Answer(Reply::Ok);
-    const Outcome calibrated = RunEntry(b, ModuleTask::Calibrate);
+    RunFigures figures;
+    const Outcome calibrated = RunEntry(b, ModuleTask::Calibrate, &figures);
     ASSERT_TRUE(calibrated.Finished()) << calibrated.text;
     EXPECT_TRUE(b.report->Passed());
     EXPECT_EQ(b.report->Path(), b.ReportFile());
     EXPECT_FALSE(b.bench->GetBench().Source().output);
+    ExpectKeyFigures(b, figures.Json(), QString(c.converterText).startsWith("A/D Poly"));
 
     const Outcome validated = RunEntry(b, ModuleTask::Validate);
     ASSERT_TRUE(validated.Finished()) << validated.text;
