@@ -9,6 +9,7 @@
 #include "cli/cli_groups.h"
 #include "cli/progress_lines.h"
 #include "core/numtext.h"
+#include "history/results_history.h"
 #include "oven/calibration.h"
 #include "oven/oven_board.h"
 #include "oven/performance.h"
@@ -94,7 +95,12 @@ int Performance(Context& ctx, const std::string& serial, const std::string& data
         return kExitFailed;
     }
     record.SerialNumber = serial;
-    const OvenResultTarget target{database.empty() ? StoredOvenDatabasePath(s) : database};
+    std::string notice;
+    history::ResultsHistory results(history::HistoryPlaceOf(s, &notice));
+    if (!notice.empty())
+        ctx.err << notice << "\n";
+    const OvenResultTarget target{.path = database.empty() ? StoredOvenDatabasePath(s) : database,
+                                  .recorder = &results};
     MeterPorts ports(ctx.SerialPorts());
     ReportFile report(s);
     OvenRun run{s, *ctx.Gc(), ports, report};

@@ -90,8 +90,10 @@ OvenPerformanceVerdict JudgeOvenPerformance(const OvenPerformanceRecord& r) {
     return v;
 }
 
+std::string OvenPerformanceReportName(const std::string& serial) { return "GcSN-" + serial; }
+
 ReportRequest OvenPerformanceReport(const OvenPerformanceRecord& r, const std::string& programVersion) {
-    return {kOvenPerformanceReportWindow, kOvenPerformanceTemplate, "GcSN-" + r.SerialNumber,
+    return {kOvenPerformanceReportWindow, kOvenPerformanceTemplate, OvenPerformanceReportName(r.SerialNumber),
             [r, programVersion](workbook::Workbook& book) {
                 workbook::Sheet& sheet = book.sheet(1);
                 const OvenPerformanceVerdict v = JudgeOvenPerformance(r);

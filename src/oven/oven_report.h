@@ -30,7 +30,8 @@ struct OvenPerformanceVerdict {
 };
 OvenPerformanceVerdict JudgeOvenPerformance(const OvenPerformanceRecord& record);
 
-// Saved as "GcSN-" + serial number.
+// The report's name: "GcSN-" + the GC's serial number.
+std::string OvenPerformanceReportName(const std::string& serial);
 ReportRequest OvenPerformanceReport(const OvenPerformanceRecord& record, const std::string& programVersion);
 
 }  // namespace benchcal

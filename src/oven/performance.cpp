@@ -336,6 +336,8 @@ private:
                                            QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
         const AppendResult appended =
             AppendOvenRecord(target.path, OvenRecordLines(r_, passed, stamp, target.programVersion));
+        if (appended.appended)
+            r_.AppendedTo = target.path;
         if (!appended.appended || !appended.backedUp) {
             const std::string what = appended.appended ? "\rError making the database file backup"
                                                        : "\rError saving data to database file";
@@ -376,6 +378,25 @@ private:
     bool finished_ = false;
 };
 
+// The evaluation as the results history keeps it.
+OvenPerformanceResult OvenPerformanceResultOf(const OvenPerformanceRecord& r) {
+    return {.serial = r.SerialNumber,
+            .passed = JudgeOvenPerformance(r).Passed(),
+            .resultFilePath = r.AppendedTo,
+            .values = {{"HeatingTime", r.HeatingTime},
+                       {"HeatingSpec", r.HeatingSpec},
+                       {"HeatingMargin", r.HeatingMargin},
+                       {"CoolingTime", r.CoolingTime},
+                       {"CoolingSpec", r.CoolingSpec},
+                       {"CoolingMargin", r.CoolingMargin},
+                       {"Pwl50", r.Pwl50},
+                       {"Pwl50Spec", r.Pwl50Spec},
+                       {"Pwl50Tol", r.Pwl50Tol},
+                       {"Pwl350", r.Pwl350},
+                       {"Pwl350Spec", r.Pwl350Spec},
+                       {"Pwl350Tol", r.Pwl350Tol}}};
+}
+
 }  // namespace
 
 void ApplyOvenSpecs(OvenPerformanceRecord& r) {
@@ -403,15 +424,23 @@ void ReadOvenUnit(OvenBoard& board, OvenPerformanceRecord& record) {
 
 Outcome EvaluateOvenPerformance(OvenRun& run, OvenBoard& board, OvenPerformanceRecord& record,
                                 const OvenResultTarget& target) {
-    if (run.trace)
-        run.trace->Clear();
-    Evaluation evaluation(run, board, record);
-    if (evaluation.Run(target))
-        return OutcomeOf(run.session);
-    Outcome outcome = OutcomeOf(run.session);
-    if (outcome.end == Outcome::End::Finished)
-        outcome.end = Outcome::End::Failed;
-    return outcome;
+    const auto evaluate = [&](OvenPerformanceResult& result) {
+        if (run.trace)
+            run.trace->Clear();
+        record.AppendedTo.clear();
+        Outcome outcome = OutcomeOf(run.session);
+        {
+            Evaluation evaluation(run, board, record);
+            const bool delivered = evaluation.Run(target);
+            outcome = OutcomeOf(run.session);
+            if (!delivered && outcome.end == Outcome::End::Finished)
+                outcome.end = Outcome::End::Failed;
+        }
+        result = OvenPerformanceResultOf(record);
+        return outcome;
+    };
+    return RunOvenPerformanceRecorded(run.session, target.recorder, OvenPerformanceReportName(record.SerialNumber),
+                                      evaluate);
 }
 
 }  // namespace benchcal

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "oven/oven_run.h"
+#include "procedures/run_record.h"
 
 namespace benchcal {
 
@@ -29,6 +30,7 @@ struct OvenPerformanceRecord {
     float Pwl50Spec = 12, Pwl350Spec = 37;
     float HeatingMargin = 15, CoolingMargin = 15;
     float Pwl50Tol = 2, Pwl350Tol = 5;
+    std::string AppendedTo;  // the result file the record went to; "" until appended
 };
 
 // The limits of the model and mains: the base values, then the E
@@ -43,11 +45,13 @@ void ReadOvenUnit(OvenBoard& board, OvenPerformanceRecord& record);
 struct OvenResultTarget {
     std::string path;                // the shared result file
     std::string programVersion = "1.00.76";
+    RunRecorder* recorder = nullptr;  // the results history, when the evaluation is recorded
 };
 
 // 0 when the evaluation ran to the end and its report and record were made.
 // A run that stops early sets the oven to a safe set-point and tells the
-// operator. The board's keep-alive must go through `board` as well.
+// operator. With a recorder, the evaluation is an entry of the results
+// history, however it ended. The board's keep-alive must go through `board` as well.
 Outcome EvaluateOvenPerformance(OvenRun& run, OvenBoard& board, OvenPerformanceRecord& record,
                                 const OvenResultTarget& target);
 

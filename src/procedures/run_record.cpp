@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFinishedCode = 10;
-
 // A float as the shortest decimal that reads back as the same float, so
 // that 0.9998f is kept as 0.9998 and not as its wider double.
 double Shortest(float value) {
@@ -274,41 +272,47 @@ std::string UtcNow() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
 }
 
-void RecordOvenPerformance(Session& session, RunRecorder* recorder, const OvenPerformanceResult& result) {
+Outcome RunOvenPerformanceRecorded(Session& session, RunRecorder* recorder, const std::string& reportSerial,
+                                   const std::function<Outcome(OvenPerformanceResult&)>& evaluate) {
+    OvenPerformanceResult result;
     if (recorder == nullptr)
-        return;
+        return evaluate(result);
     RunRecord record;
     record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     record.station = recorder->Station();
     record.position = "Oven";
     record.family = "Oven";
+    record.operatorName = session.OperatorName;
+    record.procedure = "oven performance";
+    record.started = UtcNow();
+    std::vector<WatchedFile> files = FilesNamedAfter(session, reportSerial);
+    std::vector<std::string> warnings = KeepCopies(files, record.runId);
+
+    const Outcome outcome = evaluate(result);
+
+    record.ended = UtcNow();
     record.serial = result.serial;
     record.instrumentSerial = result.serial;
-    record.operatorName = session.OperatorName;
-    record.started = result.started.empty() ? UtcNow() : result.started;
-    record.ended = UtcNow();
-    record.procedure = "oven performance";
-    record.statusText = ErrorStatusText(kFinishedCode);
-    record.statusCode = kFinishedCode;
-    record.outcome = EndText(Outcome::End::Finished);
-    record.verdict = result.passed ? "passed" : "failed";
-    const std::pair<const char*, const std::string*> files[] = {{"report", &result.reportPath},
-                                                                {"result file", &result.resultFilePath}};
-    for (const auto& [role, path] : files) {
-        const auto sha = path->empty() ? std::nullopt : FileSha256(*path);
-        if (!sha)
-            continue;
+    record.statusText = outcome.text;
+    record.statusCode = outcome.code;
+    record.outcome = EndText(outcome.end);
+    record.files = WrittenFiles(files, *recorder, warnings);
+    record.verdict = record.files.empty() ? "" : result.passed ? "passed" : "failed";
+    if (const auto sha = result.resultFilePath.empty() ? std::nullopt : FileSha256(result.resultFilePath)) {
         RecordedFile& file = record.files.emplace_back();
-        file.role = role;
-        file.path = *path;
+        file.role = "result file";
+        file.path = result.resultFilePath;
         file.sha256 = *sha;
     }
     QJsonObject values;
     for (const auto& [name, value] : result.values)
         values.insert(QString::fromStdString(name), value);
     record.figures.insert(QStringLiteral("oven"), values);
-    if (const std::string warning = recorder->Record(record); !warning.empty())
+    if (std::string warning = recorder->Record(record); !warning.empty())
+        warnings.push_back(std::move(warning));
+    for (const std::string& warning : warnings)
         Warn(session, warning);
+    return outcome;
 }
 
 Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request, const RunStart& start) {

@@ -6,6 +6,7 @@
 // "Archive" folder beside it. Recording never changes how the run ended:
 // when the recorder fails, the status gains a warning and the debug log
 // says why.
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -110,19 +111,21 @@ struct RunStart {
 // Runs the entry and records how it went. The outcome is the entry's.
 Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request, const RunStart& start);
 
-// An oven performance evaluation, as the history keeps it.
+// What an oven performance evaluation leaves for the history.
 struct OvenPerformanceResult {
     std::string serial = {};  // the GC's serial number
     bool passed = false;
-    std::string started = {};         // UTC, UtcNow() when the evaluation began
-    std::string reportPath = {};      // the saved report; "" when none was saved
-    std::string resultFilePath = {};  // the shared result file the record went to
+    std::string resultFilePath = {};  // the shared result file the record went to; "" when none
     // The record's values by their names ("HeatingTime", "Pwl50", ...).
     std::vector<std::pair<std::string, double>> values = {};
 };
-// One entry at the "Oven" position. Like a procedure run, a failure to
-// record is a warning in the status and the debug log, nothing more.
-void RecordOvenPerformance(Session& session, RunRecorder* recorder, const OvenPerformanceResult& result);
+// Runs an oven performance evaluation as one entry at the "Oven" position:
+// the report named after reportSerial that it replaces is kept in the
+// archive first, as for a procedure run. Like a procedure run, a failure
+// to record is a warning in the status and the debug log, nothing more.
+// The outcome is the evaluation's.
+Outcome RunOvenPerformanceRecorded(Session& session, RunRecorder* recorder, const std::string& reportSerial,
+                                   const std::function<Outcome(OvenPerformanceResult&)>& evaluate);
 
 // Lower-case hex SHA-256 of a file's bytes; nothing when it cannot be read.
 std::optional<std::string> FileSha256(const std::string& path);

@@ -159,7 +159,7 @@ void frmOvenPerformance::Evaluate() {
     session_.EscPressed = false;
     Refresh();
     OvenRun run{session_, gc_, ports_, report_, &Trace()};
-    EvaluateOvenPerformance(run, board_, record_, {databasePath_, kProgramVersion});
+    EvaluateOvenPerformance(run, board_, record_, {databasePath_, kProgramVersion, history_});
     session_.ValidationBusy = false;
     RestorePointer();
 }

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     };
     windows.ovenPerformance = [&](QWidget* parent) {
         frmOvenPerformance window(session, *control.Gc(), control.Ports(), reports, parent);
+        window.SetHistory(results);
         window.exec();
     };
 

@@ -69,17 +69,23 @@ TEST(RunRecorded, AnEarlierReportThatCannotBeKeptAsideIsSaid) {
         << b.session.StatusText;
 }
 
-TEST(RunRecorded, AnOvenPerformanceResultIsOneEntryOfTheOven) {
+TEST(RunRecorded, AnOvenPerformanceEvaluationIsOneEntryOfTheOvenKeepingTheReportItReplaces) {
     testing::TestSession t;
     t.session.OperatorName = "Ann";
     history::ResultsHistory results(history::HistoryPlace{t.folder.Path(), {}, "JIG #1 @ here", kTestBusyTimeoutMs});
-    t.folder.Write("GcSN-US99.xls", "report bytes");
-    OvenPerformanceResult result;
-    result.serial = "US99";
-    result.passed = false;
-    result.reportPath = t.folder.File("GcSN-US99.xls");
-    result.values = {{"HeatingTime", 256}, {"HeatingSpec", 240}, {"HeatingMargin", 15}};
-    RecordOvenPerformance(t.session, &results, result);
+    const std::string report = std::string(kTestedModulesFolder) + "/GcSN-US99.xls";
+    std::filesystem::create_directories(t.folder.File(kTestedModulesFolder));
+    t.folder.Write(report, "an earlier report");
+    const auto evaluate = [&](OvenPerformanceResult& result) {
+        t.folder.Write(report, "this evaluation's report");
+        t.folder.Write("OvenResults.txt", "the record");
+        result = {.serial = "US99",
+                  .passed = false,
+                  .resultFilePath = t.folder.File("OvenResults.txt"),
+                  .values = {{"HeatingTime", 256}, {"HeatingSpec", 240}, {"HeatingMargin", 15}}};
+        return Outcome{Outcome::End::Finished, 10, "Finished."};
+    };
+    EXPECT_TRUE(RunOvenPerformanceRecorded(t.session, &results, "GcSN-US99", evaluate).Finished());
     EXPECT_EQ(t.session.StatusText, "");
 
     std::string error;
@@ -91,8 +97,28 @@ TEST(RunRecorded, AnOvenPerformanceResultIsOneEntryOfTheOven) {
     EXPECT_EQ(run.verdict, "failed");
     EXPECT_EQ(run.operatorName, "Ann");
     EXPECT_EQ(run.figures["oven"].toObject()["HeatingTime"].toDouble(), 256);
-    ASSERT_EQ(run.files.size(), 1u);
-    EXPECT_EQ(run.files[0].sha256, FileSha256(result.reportPath));
+    ASSERT_EQ(run.files.size(), 2u);
+    EXPECT_EQ(run.files[0].role, "report");
+    EXPECT_EQ(run.files[0].sha256, FileSha256(t.folder.File(report)));
+    ASSERT_FALSE(run.files[0].replacedKeptAt.empty()) << "the earlier report is kept";
+    EXPECT_EQ(t.folder.Read(run.files[0].replacedKeptAt.substr(t.folder.Path().size())), "an earlier report");
+    EXPECT_EQ(run.files[1].role, "result file");
+}
+
+TEST(RunRecorded, AnOvenPerformanceEvaluationStoppedEarlyIsAnEntryWithoutAVerdict) {
+    testing::TestSession t;
+    history::ResultsHistory results(history::HistoryPlace{t.folder.Path(), {}, "JIG #1 @ here", kTestBusyTimeoutMs});
+    const auto evaluate = [](OvenPerformanceResult& result) {
+        result.serial = "US99";
+        return Outcome{Outcome::End::Stopped, 3, "Cancelled"};
+    };
+    EXPECT_EQ(RunOvenPerformanceRecorded(t.session, &results, "GcSN-US99", evaluate).end, Outcome::End::Stopped);
+    std::string error;
+    const auto runs = results.Find({"US99", "", 0}, error);
+    ASSERT_TRUE(runs && runs->size() == 1) << error;
+    EXPECT_EQ(runs->front().outcome, "stopped");
+    EXPECT_EQ(runs->front().verdict, "");
+    EXPECT_TRUE(runs->front().files.empty());
 }
 
 TEST(HistoryDatabaseSettings, ReadFromTheirFileAndNeverAPassword) {

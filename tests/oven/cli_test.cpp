@@ -3,6 +3,10 @@
 // stream, and the exit status the other procedures give.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <sstream>
 
 #include "cli/cli.h"
@@ -82,6 +86,17 @@ TEST_F(OvenCli, PerformanceAppendsTheRecordAndSaysWhere) {
     ASSERT_TRUE(lines);
     EXPECT_EQ(lines->size(), 31u);
     EXPECT_EQ(lines->front(), "712009999");
+
+    // The evaluation is in the station's results history as well.
+    out.str("");
+    ASSERT_EQ(Run({"history", "712009999", "--format", "json"}), 0) << err.str();
+    const QJsonArray entries = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).array();
+    ASSERT_EQ(entries.size(), 1) << out.str();
+    const QJsonObject entry = entries[0].toObject();
+    EXPECT_EQ(entry["position"].toString(), "Oven");
+    EXPECT_EQ(entry["procedure"].toString(), "oven performance");
+    EXPECT_EQ(entry["verdict"].toString(), "passed");
+    EXPECT_GT(entry["figures"].toObject()["oven"].toObject()["HeatingTime"].toDouble(), 0);
 }
 
 TEST_F(OvenCli, UnknownUseIsAUsageError) {
