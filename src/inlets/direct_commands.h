@@ -105,11 +105,11 @@ struct DirectLayout {
     const ChannelCommandSet* commands;
     std::span<const DirectRow> rows;
     std::span<const DirectLine> lines;
-    std::span<const DirectValve> valves;
+    std::span<const DirectValve> valves = {};
     // The first tick: the jig's relays (factory meters only), then the writes
     // (a write the module does not confirm shows in the status line).
-    std::span<const JigStep> jigSetUp;
-    std::span<const ModuleWrite> setUpWrites;
+    std::span<const JigStep> jigSetUp = {};
+    std::span<const ModuleWrite> setUpWrites = {};
     // A value button: nullptr switches the channel on and writes the value
     // (0 only switches it off); otherwise this drives the channel.
     void (*drive)(const DirectContext& context, ChannelId channel, double value) = nullptr;
