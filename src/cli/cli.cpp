@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/numtext.h"
 #include "core/program_folder.h"
+#include "history/results_history.h"
 #include "protocol/board_frame.h"
 
 namespace benchcal::cli {
@@ -162,6 +163,16 @@ Context::Context(Environment& env, const GlobalOptions& opts, Session& s)
     : out(env.out), err(env.err), options(opts), session(s), env_(env) {}
 
 Context::~Context() = default;
+
+history::ResultsHistory& Context::History() {
+    if (!history_) {
+        std::string notice;
+        history_ = std::make_unique<history::ResultsHistory>(history::HistoryPlaceOf(session, &notice));
+        if (!notice.empty())
+            err << notice << "\n";
+    }
+    return *history_;
+}
 
 Instrument* Context::Gc() {
     if (gc_)

@@ -29,6 +29,10 @@
 
 class QCoreApplication;
 
+namespace benchcal::history {
+class ResultsHistory;
+}
+
 namespace benchcal::cli {
 
 inline constexpr int kExitOk = 0;
@@ -86,12 +90,16 @@ public:
     std::string NothingRead();
     // What the bench instruments' ports are made by, for this run.
     SerialChannelFactory& SerialPorts();
+    // The station's results history, opened on first use (its notice, such
+    // as a database that cannot be reached, on err).
+    history::ResultsHistory& History();
 
 private:
     Environment& env_;
     std::unique_ptr<Link> link_;
     std::unique_ptr<Instrument> gc_;
     std::unique_ptr<SerialChannelFactory> serialPorts_;
+    std::unique_ptr<history::ResultsHistory> history_;
 };
 
 using Args = std::vector<std::string>;

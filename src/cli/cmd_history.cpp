@@ -72,10 +72,7 @@ int RunHistory(Context& ctx, const Args& args) {
         return UsageError(ctx, self, error);
 
     ApplicationScope app;
-    std::string notice;
-    history::ResultsHistory results(history::HistoryPlaceOf(ctx.session, &notice));
-    if (!notice.empty())
-        ctx.err << notice << "\n";
+    history::ResultsHistory& results = ctx.History();
     const auto records = results.Find(options.query, error);
     if (!records) {
         ctx.err << "the results history (" << results.Where() << ") cannot be read: " << error << "\n";

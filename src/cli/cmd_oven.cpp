@@ -67,7 +67,7 @@ int Calibrate(Context& ctx, const std::string& serial) {
         return kExitUsage;
     ReportFile report(s);
     OvenCalibrationRecord record;
-    OvenRun run{s, *ctx.Gc(), ports, report};
+    OvenRun run{s, *ctx.Gc(), ports, report, nullptr, &ctx.History()};
     const Outcome outcome = Run(ctx, s.CalibrationBusy, [&] { return CalibOven(run, serial, record); });
     CloseMeterPorts(s, ports);
     return Finish(ctx, outcome, &report);
@@ -79,7 +79,7 @@ int Offset(Context& ctx) {
         return kExitUsage;
     MeterPorts ports(ctx.SerialPorts());
     ReportFile report(s);
-    OvenRun run{s, *ctx.Gc(), ports, report};
+    OvenRun run{s, *ctx.Gc(), ports, report, nullptr, &ctx.History()};
     return Finish(ctx, Run(ctx, s.CalibrationBusy, [&] { return AdjustOvenTemperatureOffset(run); }), nullptr);
 }
 
@@ -95,15 +95,10 @@ int Performance(Context& ctx, const std::string& serial, const std::string& data
         return kExitFailed;
     }
     record.SerialNumber = serial;
-    std::string notice;
-    history::ResultsHistory results(history::HistoryPlaceOf(s, &notice));
-    if (!notice.empty())
-        ctx.err << notice << "\n";
-    const OvenResultTarget target{.path = database.empty() ? StoredOvenDatabasePath(s) : database,
-                                  .recorder = &results};
+    const OvenResultTarget target{database.empty() ? StoredOvenDatabasePath(s) : database};
     MeterPorts ports(ctx.SerialPorts());
     ReportFile report(s);
-    OvenRun run{s, *ctx.Gc(), ports, report};
+    OvenRun run{s, *ctx.Gc(), ports, report, nullptr, &ctx.History()};
     const auto keepAlive = s.clock.StartTimer(30000, [&board] { board.KeepAlive(); });
     const Outcome outcome =
         Run(ctx, s.ValidationBusy, [&] { return EvaluateOvenPerformance(run, board, record, target); });

@@ -136,10 +136,7 @@ int RunTask(Context& ctx, const Args& args, ModuleTask task, const CliCommand& s
     s.EscPressed = false;
     ReportFile report(s);
     ctx.err << found.name << " " << EscapedText(serial) << "\n";
-    std::string notice;
-    history::ResultsHistory results(history::HistoryPlaceOf(s, &notice));
-    if (!notice.empty())
-        ctx.err << notice << "\n";
+    history::ResultsHistory& results = ctx.History();
     const double started = s.clock.SecondsOfDay();
     Outcome outcome;
     {

@@ -423,6 +423,15 @@ private:
     Elapsed elapsed_;
 };
 
+// What the history keeps of a calibration: each step's set-point and what
+// the board and the meter read.
+void NoteSteps(const OvenCalibrationRecord& r, RunNotes& notes) {
+    std::vector<RunFigures::Point> points;
+    for (std::size_t i = 0; i < r.TSet.size(); ++i)
+        points.push_back({r.TSet[i], r.TAct[i], r.TExtAct[i]});
+    notes.figures.Points("oven", points);
+}
+
 }  // namespace
 
 void CorrectLowPoint(OvenCorrections& c, const OvenCalibrationRecord& r) {
@@ -437,10 +446,18 @@ void CorrectHighPoint(OvenCorrections& c, const OvenCalibrationRecord& r) {
 }
 
 Outcome CalibOven(OvenRun& run, const std::string& serial, OvenCalibrationRecord& record) {
-    Calibration calibration(run, record);
-    if (!calibration.Run(serial))
-        return Stopped(run.session);
-    return {Outcome::End::Finished, 10, run.session.StatusText};
+    return RunOvenRecorded(run, "oven calibration", serial, OvenCalibrationReportName(serial),
+                           [&](OvenRun& noted, RunNotes& notes) {
+                               Outcome outcome;
+                               {
+                                   Calibration calibration(noted, record);
+                                   outcome = calibration.Run(serial)
+                                                 ? Outcome{Outcome::End::Finished, 10, noted.session.StatusText}
+                                                 : Stopped(noted.session);
+                               }
+                               NoteSteps(record, notes);
+                               return outcome;
+                           });
 }
 
 double OvenOffsetFor(double T, double M) {
@@ -449,6 +466,9 @@ double OvenOffsetFor(double T, double M) {
     return Int(difference * 10.0 + 0.5) / -10;
 }
 
-Outcome AdjustOvenTemperatureOffset(OvenRun& run) { return OffsetAdjustment(run).Run(); }
+Outcome AdjustOvenTemperatureOffset(OvenRun& run) {
+    return RunOvenRecorded(run, "oven offset", "", "",
+                           [](OvenRun& noted, RunNotes&) { return OffsetAdjustment(noted).Run(); });
+}
 
 }  // namespace benchcal

@@ -58,7 +58,7 @@ ReportRequest OvenCalibrationReport(const Session& session, const std::string& t
                                     const OvenCalibrationRecord& record, float tolerance) {
     const std::string date = FormatDate(QDate::currentDate(), "mmmm dd, yyyy");
     const std::string operatorName = session.OperatorName;
-    return {kOvenReportWindow, kOvenReportTemplate, "OvSN-" + serial, [=](workbook::Workbook& book) {
+    return {kOvenReportWindow, kOvenReportTemplate, OvenCalibrationReportName(serial), [=](workbook::Workbook& book) {
                 workbook::Sheet& sheet = book.sheet(1);
                 Put(sheet, 5, C, "Kestrel 4600/4610/4600E Oven Calibration");
                 Put(sheet, 7, C, date);
@@ -89,6 +89,8 @@ OvenPerformanceVerdict JudgeOvenPerformance(const OvenPerformanceRecord& r) {
         v.mainsMessage = "AC Mains out of spec (" + PlainNumber(nominal) + " +/-" + Str(kMainsTolerance) + "V)";
     return v;
 }
+
+std::string OvenCalibrationReportName(const std::string& serial) { return "OvSN-" + serial; }
 
 std::string OvenPerformanceReportName(const std::string& serial) { return "GcSN-" + serial; }
 

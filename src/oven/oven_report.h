@@ -17,7 +17,9 @@ inline constexpr char kOvenReportTemplate[] = "report_oven.wbt";
 inline constexpr char kOvenPerformanceTemplate[] = "report_oven_performance.wbt";
 inline constexpr char kOvenDatabaseTemplate[] = "report_oven_database.wbt";
 
-// Saved as "OvSN-" + serial; passes when every deviation is within the
+// The report's name: "OvSN-" + the cassette's serial number.
+std::string OvenCalibrationReportName(const std::string& serial);
+// Saved under that name; passes when every deviation is within the
 // tolerance.
 ReportRequest OvenCalibrationReport(const Session& session, const std::string& totTime, const std::string& serial,
                                     const OvenCalibrationRecord& record, float tolerance);

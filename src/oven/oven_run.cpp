@@ -52,4 +52,21 @@ void OvenTrace::Add(double t, double setpointC, std::optional<double> boardC, st
         Append(power, t, std::nan(""));  // not read meanwhile: a gap in the line
 }
 
+Outcome RunOvenRecorded(OvenRun& run, const std::string& procedure, const std::string& serial,
+                        const std::string& reportName, const std::function<Outcome(OvenRun&, RunNotes&)>& body) {
+    RunRecord entry;
+    entry.position = "Oven";
+    entry.family = "Oven";
+    entry.instrumentSerial =
+        run.recorder != nullptr && run.session.CommOpen ? run.recorder->InstrumentSerial(run.gc) : "";
+    entry.serial = serial.empty() ? entry.instrumentSerial : serial;
+    entry.operatorName = run.session.OperatorName;
+    entry.procedure = procedure;
+    return RunRecordedAs(run.session, run.recorder, std::move(entry), reportName, run.report,
+                         [&](ReportSink& report, RunNotes& notes) {
+                             OvenRun noted{run.session, run.gc, run.ports, report, run.trace, nullptr};
+                             return body(noted, notes);
+                         });
+}
+
 }  // namespace benchcal

@@ -3,6 +3,7 @@
 // oven meter's port, where the report goes, and the trace a window plots.
 // Time in an oven run is counted from its start and counts on across
 // midnight.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "procedures/outcome.h"
 #include "procedures/report_sink.h"
+#include "procedures/run_record.h"
 
 namespace benchcal {
 
@@ -51,7 +53,15 @@ struct OvenRun {
     MeterPorts& ports;
     ReportSink& report;
     OvenTrace* trace = nullptr;  // null: nobody plots
+    RunRecorder* recorder = nullptr;  // the results history; null: nothing recorded
 };
+
+// Runs one of the oven's procedures as one entry of the run's recorder at
+// the "Oven" position (see RunRecordedAs): serial is the module's, or the
+// instrument's when empty; reportName names the files it writes, "" for
+// none. body runs with the run whose report sink notes the verdict.
+Outcome RunOvenRecorded(OvenRun& run, const std::string& procedure, const std::string& serial,
+                        const std::string& reportName, const std::function<Outcome(OvenRun&, RunNotes&)>& body);
 
 // The set-point a run that stops early leaves the oven at.
 inline constexpr double kSafeOvenSetpoint = 50;

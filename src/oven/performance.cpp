@@ -378,23 +378,17 @@ private:
     bool finished_ = false;
 };
 
-// The evaluation as the results history keeps it.
-OvenPerformanceResult OvenPerformanceResultOf(const OvenPerformanceRecord& r) {
-    return {.serial = r.SerialNumber,
-            .passed = JudgeOvenPerformance(r).Passed(),
-            .resultFilePath = r.AppendedTo,
-            .values = {{"HeatingTime", r.HeatingTime},
-                       {"HeatingSpec", r.HeatingSpec},
-                       {"HeatingMargin", r.HeatingMargin},
-                       {"CoolingTime", r.CoolingTime},
-                       {"CoolingSpec", r.CoolingSpec},
-                       {"CoolingMargin", r.CoolingMargin},
-                       {"Pwl50", r.Pwl50},
-                       {"Pwl50Spec", r.Pwl50Spec},
-                       {"Pwl50Tol", r.Pwl50Tol},
-                       {"Pwl350", r.Pwl350},
-                       {"Pwl350Spec", r.Pwl350Spec},
-                       {"Pwl350Tol", r.Pwl350Tol}}};
+// What the history keeps of an evaluation: the record's values, and the
+// shared result file when the record went there.
+void NoteEvaluation(const OvenPerformanceRecord& r, RunNotes& notes) {
+    const std::pair<std::string, double> values[] = {
+        {"HeatingTime", r.HeatingTime}, {"HeatingSpec", r.HeatingSpec}, {"HeatingMargin", r.HeatingMargin},
+        {"CoolingTime", r.CoolingTime}, {"CoolingSpec", r.CoolingSpec}, {"CoolingMargin", r.CoolingMargin},
+        {"Pwl50", r.Pwl50},             {"Pwl50Spec", r.Pwl50Spec},     {"Pwl50Tol", r.Pwl50Tol},
+        {"Pwl350", r.Pwl350},           {"Pwl350Spec", r.Pwl350Spec},   {"Pwl350Tol", r.Pwl350Tol}};
+    notes.figures.Values("oven", values);
+    if (!r.AppendedTo.empty())
+        notes.files.emplace_back("result file", r.AppendedTo);
 }
 
 }  // namespace
@@ -424,23 +418,23 @@ void ReadOvenUnit(OvenBoard& board, OvenPerformanceRecord& record) {
 
 Outcome EvaluateOvenPerformance(OvenRun& run, OvenBoard& board, OvenPerformanceRecord& record,
                                 const OvenResultTarget& target) {
-    const auto evaluate = [&](OvenPerformanceResult& result) {
-        if (run.trace)
-            run.trace->Clear();
+    const auto evaluate = [&](OvenRun& noted, RunNotes& notes) {
+        if (noted.trace)
+            noted.trace->Clear();
         record.AppendedTo.clear();
-        Outcome outcome = OutcomeOf(run.session);
+        Outcome outcome;
         {
-            Evaluation evaluation(run, board, record);
+            Evaluation evaluation(noted, board, record);
             const bool delivered = evaluation.Run(target);
-            outcome = OutcomeOf(run.session);
+            outcome = OutcomeOf(noted.session);
             if (!delivered && outcome.end == Outcome::End::Finished)
                 outcome.end = Outcome::End::Failed;
         }
-        result = OvenPerformanceResultOf(record);
+        NoteEvaluation(record, notes);
         return outcome;
     };
-    return RunOvenPerformanceRecorded(run.session, target.recorder, OvenPerformanceReportName(record.SerialNumber),
-                                      evaluate);
+    return RunOvenRecorded(run, "oven performance", record.SerialNumber, OvenPerformanceReportName(record.SerialNumber),
+                           evaluate);
 }
 
 }  // namespace benchcal

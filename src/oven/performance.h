@@ -8,7 +8,6 @@
 #include <string>
 
 #include "oven/oven_run.h"
-#include "procedures/run_record.h"
 
 namespace benchcal {
 
@@ -45,13 +44,12 @@ void ReadOvenUnit(OvenBoard& board, OvenPerformanceRecord& record);
 struct OvenResultTarget {
     std::string path;                // the shared result file
     std::string programVersion = "1.00.76";
-    RunRecorder* recorder = nullptr;  // the results history, when the evaluation is recorded
 };
 
 // 0 when the evaluation ran to the end and its report and record were made.
 // A run that stops early sets the oven to a safe set-point and tells the
-// operator. With a recorder, the evaluation is an entry of the results
-// history, however it ended. The board's keep-alive must go through `board` as well.
+// operator. With the run's recorder, the evaluation is an entry of the
+// results history, however it ended. The board's keep-alive must go through `board` as well.
 Outcome EvaluateOvenPerformance(OvenRun& run, OvenBoard& board, OvenPerformanceRecord& record,
                                 const OvenResultTarget& target);
 

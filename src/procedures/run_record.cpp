@@ -242,6 +242,11 @@ void RunFigures::Points(const std::string& section, const workbook::LinearitySec
         Points(section, rows);
 }
 
+void RunFigures::Values(const std::string& group, std::span<const std::pair<std::string, double>> values) {
+    for (const auto& [name, value] : values)
+        Put(group.c_str(), name, value);
+}
+
 const std::string& RunRecorder::InstrumentSerial(Instrument& gc) {
     if (serialOf_ != &gc) {
         serialOf_ = &gc;
@@ -272,43 +277,37 @@ std::string UtcNow() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
 }
 
-Outcome RunOvenPerformanceRecorded(Session& session, RunRecorder* recorder, const std::string& reportSerial,
-                                   const std::function<Outcome(OvenPerformanceResult&)>& evaluate) {
-    OvenPerformanceResult result;
+Outcome RunRecordedAs(Session& session, RunRecorder* recorder, RunRecord entry, const std::string& fileSerial,
+                      ReportSink& report, const std::function<Outcome(ReportSink& report, RunNotes& notes)>& body) {
+    RunNotes notes;
     if (recorder == nullptr)
-        return evaluate(result);
-    RunRecord record;
-    record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    record.station = recorder->Station();
-    record.position = "Oven";
-    record.family = "Oven";
-    record.operatorName = session.OperatorName;
-    record.procedure = "oven performance";
-    record.started = UtcNow();
-    std::vector<WatchedFile> files = FilesNamedAfter(session, reportSerial);
-    std::vector<std::string> warnings = KeepCopies(files, record.runId);
+        return body(report, notes);
+    entry.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    entry.station = recorder->Station();
+    entry.started = UtcNow();
+    std::vector<WatchedFile> files = fileSerial.empty() ? std::vector<WatchedFile>{} : FilesNamedAfter(session, fileSerial);
+    std::vector<std::string> warnings = KeepCopies(files, entry.runId);
+    VerdictSink sink(report);
 
-    const Outcome outcome = evaluate(result);
+    const Outcome outcome = body(sink, notes);
 
-    record.ended = UtcNow();
-    record.serial = result.serial;
-    record.instrumentSerial = result.serial;
-    record.statusText = outcome.text;
-    record.statusCode = outcome.code;
-    record.outcome = EndText(outcome.end);
-    record.files = WrittenFiles(files, *recorder, warnings);
-    record.verdict = record.files.empty() ? "" : result.passed ? "passed" : "failed";
-    if (const auto sha = result.resultFilePath.empty() ? std::nullopt : FileSha256(result.resultFilePath)) {
-        RecordedFile& file = record.files.emplace_back();
-        file.role = "result file";
-        file.path = result.resultFilePath;
+    entry.ended = UtcNow();
+    entry.statusText = outcome.text;
+    entry.statusCode = outcome.code;
+    entry.outcome = EndText(outcome.end);
+    entry.verdict = sink.Verdict();
+    entry.files = WrittenFiles(files, *recorder, warnings);
+    for (const auto& [role, path] : notes.files) {
+        const auto sha = FileSha256(path);
+        if (!sha)
+            continue;
+        RecordedFile& file = entry.files.emplace_back();
+        file.role = role;
+        file.path = path;
         file.sha256 = *sha;
     }
-    QJsonObject values;
-    for (const auto& [name, value] : result.values)
-        values.insert(QString::fromStdString(name), value);
-    record.figures.insert(QStringLiteral("oven"), values);
-    if (std::string warning = recorder->Record(record); !warning.empty())
+    entry.figures = notes.figures.Json();
+    if (std::string warning = recorder->Record(entry); !warning.empty())
         warnings.push_back(std::move(warning));
     for (const std::string& warning : warnings)
         Warn(session, warning);
@@ -319,48 +318,28 @@ Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request
     if (start.recorder == nullptr)
         return entry.run(request);
     Session& s = request.session;
-    RunRecorder& recorder = *start.recorder;
     RunRecord record;
-    record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    record.station = recorder.Station();
     record.position = start.position;
     record.family = FamilyText(entry.family);
     record.kind = request.kind;
     record.serial = TrimBlanks(request.serial);
-    record.instrumentSerial = s.CommOpen ? recorder.InstrumentSerial(request.gc) : "";
+    record.instrumentSerial = s.CommOpen ? start.recorder->InstrumentSerial(request.gc) : "";
     record.operatorName = s.OperatorName;
     record.procedure = std::string(entry.command);
     record.tasks = TickedTasks(entry, request);
-    record.started = UtcNow();
-
-    std::vector<WatchedFile> files = FilesNamedAfter(s, request.serial);
-    std::vector<std::string> warnings = KeepCopies(files, record.runId);
-    RunFigures figures;
-    VerdictSink sink(request.report);
-    ProcedureRequest noted{.session = s,
-                           .gc = request.gc,
-                           .ports = request.ports,
-                           .book = request.book,
-                           .report = sink,
-                           .index = request.index,
-                           .kind = request.kind,
-                           .serial = request.serial,
-                           .startTime = request.startTime,
-                           .figures = &figures};
-    const Outcome outcome = entry.run(noted);
-
-    record.ended = UtcNow();
-    record.statusText = outcome.text;
-    record.statusCode = outcome.code;
-    record.outcome = EndText(outcome.end);
-    record.verdict = sink.Verdict();
-    record.files = WrittenFiles(files, recorder, warnings);
-    record.figures = figures.Json();
-    if (std::string warning = recorder.Record(record); !warning.empty())
-        warnings.push_back(std::move(warning));
-    for (const std::string& warning : warnings)
-        Warn(s, warning);
-    return outcome;
+    return RunRecordedAs(s, start.recorder, std::move(record), request.serial, request.report,
+                         [&](ReportSink& report, RunNotes& notes) {
+                             return entry.run({.session = s,
+                                               .gc = request.gc,
+                                               .ports = request.ports,
+                                               .book = request.book,
+                                               .report = report,
+                                               .index = request.index,
+                                               .kind = request.kind,
+                                               .serial = request.serial,
+                                               .startTime = request.startTime,
+                                               .figures = &notes.figures});
+                         });
 }
 
 }  // namespace benchcal

@@ -10,11 +10,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QJsonObject>
 
 #include "procedures/catalogue.h"
+#include "procedures/report_sink.h"
 #include "workbook/linearity_section.h"
 
 namespace benchcal {
@@ -39,6 +41,8 @@ public:
     void Polynomial(const std::string& channel, std::span<const double> coefficients);
     // The measured points of a report section.
     void Points(const std::string& section, std::span<const Point> points);
+    // Named values of a group ("oven": "HeatingTime", ...).
+    void Values(const std::string& group, std::span<const std::pair<std::string, double>> values);
     // The points a report section holds; nothing for a section without any.
     void Points(const std::string& section, const workbook::LinearitySection& points);
 
@@ -111,21 +115,22 @@ struct RunStart {
 // Runs the entry and records how it went. The outcome is the entry's.
 Outcome RunRecorded(const CatalogueEntry& entry, const ProcedureRequest& request, const RunStart& start);
 
-// What an oven performance evaluation leaves for the history.
-struct OvenPerformanceResult {
-    std::string serial = {};  // the GC's serial number
-    bool passed = false;
-    std::string resultFilePath = {};  // the shared result file the record went to; "" when none
-    // The record's values by their names ("HeatingTime", "Pwl50", ...).
-    std::vector<std::pair<std::string, double>> values = {};
+// What a run leaves for the history beside the report it delivers.
+struct RunNotes {
+    RunFigures figures;
+    // Files it wrote beside those named after its serial number: role, path.
+    std::vector<std::pair<std::string, std::string>> files;
 };
-// Runs an oven performance evaluation as one entry at the "Oven" position:
-// the report named after reportSerial that it replaces is kept in the
-// archive first, as for a procedure run. Like a procedure run, a failure
-// to record is a warning in the status and the debug log, nothing more.
-// The outcome is the evaluation's.
-Outcome RunOvenPerformanceRecorded(Session& session, RunRecorder* recorder, const std::string& reportSerial,
-                                   const std::function<Outcome(OvenPerformanceResult&)>& evaluate);
+// Runs body as one entry of the recorder, for runs that are not in the
+// catalogue (the oven's): entry comes with what is known before the run
+// (position, family, serial numbers, operator, procedure, tasks). The
+// report, status log and calibration table named after fileSerial that
+// the run replaces are kept in the archive first; body delivers its report
+// to the sink it is given, whose checks give the verdict. Like a catalogue
+// run, a failure to record is a warning in the status and the debug log,
+// nothing more. Without a recorder body just runs. The outcome is body's.
+Outcome RunRecordedAs(Session& session, RunRecorder* recorder, RunRecord entry, const std::string& fileSerial,
+                      ReportSink& report, const std::function<Outcome(ReportSink& report, RunNotes& notes)>& body);
 
 // Lower-case hex SHA-256 of a file's bytes; nothing when it cannot be read.
 std::optional<std::string> FileSha256(const std::string& path);

@@ -92,7 +92,7 @@ void frmOvenCalibration::Calibrate() {
         Refresh();
         Trace().Clear();
         record_ = {};
-        OvenRun run{session_, gc_, ports_, report_, &Trace()};
+        OvenRun run{session_, gc_, ports_, report_, &Trace(), history_};
         CalibOven(run, SNText_->text().toLatin1().toStdString(), record_);
         session_.CalibrationBusy = false;
     }

@@ -158,8 +158,8 @@ void frmOvenPerformance::Evaluate() {
     session_.ValidationBusy = true;
     session_.EscPressed = false;
     Refresh();
-    OvenRun run{session_, gc_, ports_, report_, &Trace()};
-    EvaluateOvenPerformance(run, board_, record_, {databasePath_, kProgramVersion, history_});
+    OvenRun run{session_, gc_, ports_, report_, &Trace(), history_};
+    EvaluateOvenPerformance(run, board_, record_, {databasePath_, kProgramVersion});
     session_.ValidationBusy = false;
     RestorePointer();
 }

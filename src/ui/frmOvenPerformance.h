@@ -17,7 +17,6 @@ namespace benchcal {
 class Instrument;
 class MeterPorts;
 class ReportSink;
-class RunRecorder;
 
 class frmOvenPerformance : public OvenProcedureWindow {
     Q_OBJECT
@@ -27,9 +26,6 @@ public:
     frmOvenPerformance(Session& session, Instrument& gc, MeterPorts& ports, ReportSink& report,
                        QWidget* parent = nullptr);
     ~frmOvenPerformance() override;
-
-    // Each evaluation becomes an entry of this results history.
-    void SetHistory(RunRecorder& history) { history_ = &history; }
 
     void cmdStartOvenPerformance_Click();
     // The result file: asked for until a valid one is chosen or the dialog
@@ -60,7 +56,6 @@ private:
     OvenBoard board_;
     OvenPerformanceRecord record_;
     std::string databasePath_;
-    RunRecorder* history_ = nullptr;
     std::unique_ptr<Clock::Timer> keepAlive_;
     QLabel* lblDataBaseFilename_;
     QLineEdit* SNText_;

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     AddCatalogueProcedures(procedures, session, [&] { return control.Gc(); }, control.Ports(), gasTables, reports,
                            &results);
     procedures.SetOvenOffset([&] {
-        OvenRun run{session, *control.Gc(), control.Ports(), reports};
+        OvenRun run{session, *control.Gc(), control.Ports(), reports, nullptr, &results};
         AdjustOvenTemperatureOffset(run);
     });
     windows.modules = [&](QWidget* parent) {
@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     };
     windows.ovenCalibration = [&](QWidget* parent) {
         frmOvenCalibration window(session, *control.Gc(), control.Ports(), reports, parent);
+        window.SetHistory(results);
         window.exec();
     };
     windows.ovenPerformance = [&](QWidget* parent) {

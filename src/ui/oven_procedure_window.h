@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace benchcal {
 
 class PlotWidget;
+class RunRecorder;
 
 // The run's readings on the plot: the oven by the board and by the meter,
 // the power, the set-point, and the phase marks.
@@ -37,6 +38,8 @@ public:
     void reject() override;
 
     OvenTrace& Trace() { return trace_; }
+    // Each run becomes an entry of this results history.
+    void SetHistory(RunRecorder& history) { history_ = &history; }
     PlotWidget& Plot() { return *plot_; }
 
 protected:
@@ -52,6 +55,7 @@ protected:
     void done(int r) override;
 
     Session& session_;
+    RunRecorder* history_ = nullptr;
 
 private:
     void ShowStatus(const PumpDisplay& display);

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/config.h"
 #include "core/services.h"
@@ -18,6 +19,7 @@
 #include "history/results_history.h"
 #include "history_database.h"
 #include "scenario_runs.h"
+#include "workbook/inlet_report.h"
 
 namespace benchcal::testing {
 namespace {
@@ -69,24 +71,31 @@ TEST(RunRecorded, AnEarlierReportThatCannotBeKeptAsideIsSaid) {
         << b.session.StatusText;
 }
 
-TEST(RunRecorded, AnOvenPerformanceEvaluationIsOneEntryOfTheOvenKeepingTheReportItReplaces) {
-    testing::TestSession t;
-    t.session.OperatorName = "Ann";
-    history::ResultsHistory results(history::HistoryPlace{t.folder.Path(), {}, "JIG #1 @ here", kTestBusyTimeoutMs});
-    const std::string report = std::string(kTestedModulesFolder) + "/GcSN-US99.xls";
-    std::filesystem::create_directories(t.folder.File(kTestedModulesFolder));
-    t.folder.Write(report, "an earlier report");
-    const auto evaluate = [&](OvenPerformanceResult& result) {
-        t.folder.Write(report, "this evaluation's report");
-        t.folder.Write("OvenResults.txt", "the record");
-        result = {.serial = "US99",
-                  .passed = false,
-                  .resultFilePath = t.folder.File("OvenResults.txt"),
-                  .values = {{"HeatingTime", 256}, {"HeatingSpec", 240}, {"HeatingMargin", 15}}};
+// A run outside the catalogue (the oven's): one entry, the report it
+// replaces kept aside, its verdict from the report's checks, the files it
+// names and its values.
+TEST(RunRecordedAs, ARunOutsideTheCatalogueIsOneEntryKeepingTheReportItReplaces) {
+    ScenarioBench b;
+    b.session.OperatorName = "Ann";
+    history::ResultsHistory results(history::HistoryPlace{b.folder.Path(), {}, "JIG #1 @ here", kTestBusyTimeoutMs});
+    const std::string report = b.ReportPath("GcSN-US99");
+    std::filesystem::create_directories(std::filesystem::path(report).parent_path());
+    b.folder.Write(std::string(kTestedModulesFolder) + "/GcSN-US99.xls", "an earlier report");
+    RunRecord entry;
+    entry.position = "Oven";
+    entry.serial = "US99";
+    entry.procedure = "oven performance";
+    const auto evaluate = [&](ReportSink& sink, RunNotes& notes) {
+        sink.Deliver({"frmReportSSL", workbook::InletReportTemplate(workbook::InletReportKind::Ssl).toStdString(),
+                      "GcSN-US99", [](workbook::Workbook&) { return false; }});
+        b.folder.Write("OvenResults.txt", "the record");
+        notes.files.emplace_back("result file", b.folder.File("OvenResults.txt"));
+        const std::pair<std::string, double> values[] = {{"HeatingTime", 256}};
+        notes.figures.Values("oven", values);
         return Outcome{Outcome::End::Finished, 10, "Finished."};
     };
-    EXPECT_TRUE(RunOvenPerformanceRecorded(t.session, &results, "GcSN-US99", evaluate).Finished());
-    EXPECT_EQ(t.session.StatusText, "");
+    EXPECT_TRUE(RunRecordedAs(b.session, &results, entry, "GcSN-US99", *b.report, evaluate).Finished());
+    EXPECT_EQ(b.session.StatusText, "");
 
     std::string error;
     const auto runs = results.Find({"US99", "", 0}, error);
@@ -94,25 +103,26 @@ TEST(RunRecorded, AnOvenPerformanceEvaluationIsOneEntryOfTheOvenKeepingTheReport
     const RunRecord& run = runs->front();
     EXPECT_EQ(run.position, "Oven");
     EXPECT_EQ(run.procedure, "oven performance");
-    EXPECT_EQ(run.verdict, "failed");
-    EXPECT_EQ(run.operatorName, "Ann");
+    EXPECT_EQ(run.verdict, "failed") << "the report's checks";
     EXPECT_EQ(run.figures["oven"].toObject()["HeatingTime"].toDouble(), 256);
-    ASSERT_EQ(run.files.size(), 2u);
+    ASSERT_EQ(run.files.size(), 3u) << "the report, its status log and the result file";
     EXPECT_EQ(run.files[0].role, "report");
-    EXPECT_EQ(run.files[0].sha256, FileSha256(t.folder.File(report)));
+    EXPECT_EQ(run.files[0].sha256, FileSha256(report));
     ASSERT_FALSE(run.files[0].replacedKeptAt.empty()) << "the earlier report is kept";
-    EXPECT_EQ(t.folder.Read(run.files[0].replacedKeptAt.substr(t.folder.Path().size())), "an earlier report");
+    std::ifstream kept(run.files[0].replacedKeptAt, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier report");
     EXPECT_EQ(run.files[1].role, "result file");
+    EXPECT_EQ(run.files[2].role, "status log");
 }
 
-TEST(RunRecorded, AnOvenPerformanceEvaluationStoppedEarlyIsAnEntryWithoutAVerdict) {
-    testing::TestSession t;
-    history::ResultsHistory results(history::HistoryPlace{t.folder.Path(), {}, "JIG #1 @ here", kTestBusyTimeoutMs});
-    const auto evaluate = [](OvenPerformanceResult& result) {
-        result.serial = "US99";
-        return Outcome{Outcome::End::Stopped, 3, "Cancelled"};
-    };
-    EXPECT_EQ(RunOvenPerformanceRecorded(t.session, &results, "GcSN-US99", evaluate).end, Outcome::End::Stopped);
+TEST(RunRecordedAs, ARunStoppedEarlyIsAnEntryWithoutAVerdict) {
+    ScenarioBench b;
+    history::ResultsHistory results(history::HistoryPlace{b.folder.Path(), {}, "JIG #1 @ here", kTestBusyTimeoutMs});
+    RunRecord entry;
+    entry.serial = "US99";
+    const auto stopped = [](ReportSink&, RunNotes&) { return Outcome{Outcome::End::Stopped, 3, "Cancelled"}; };
+    EXPECT_EQ(RunRecordedAs(b.session, &results, entry, "GcSN-US99", *b.report, stopped).end,
+              Outcome::End::Stopped);
     std::string error;
     const auto runs = results.Find({"US99", "", 0}, error);
     ASSERT_TRUE(runs && runs->size() == 1) << error;

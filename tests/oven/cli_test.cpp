@@ -39,6 +39,13 @@ protected:
         return cli::Run(all, env);
     }
 
+    // The station's results history of a serial number, newest first.
+    QJsonArray History(const std::string& serial) {
+        out.str("");
+        EXPECT_EQ(Run({"history", serial, "--format", "json"}), 0) << err.str();
+        return QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).array();
+    }
+
     TempFolder folder;
     VirtualClock clock;
     std::unique_ptr<sim::VirtualBench> bench;
@@ -63,6 +70,13 @@ TEST_F(OvenCli, CalibrateEndsFinishedWithAPassedReport) {
     EXPECT_EQ(text.rfind("Finished.  Time for calibration: ", 0), 0u) << text;
     EXPECT_NE(text.find("\nreport: passed " + report + "\n"), std::string::npos) << text;
     EXPECT_NE(err.str().find("Step: 6 "), std::string::npos);
+
+    const QJsonArray entries = History("712101234");
+    ASSERT_EQ(entries.size(), 1) << out.str();
+    const QJsonObject entry = entries[0].toObject();
+    EXPECT_EQ(entry["procedure"].toString(), "oven calibration");
+    EXPECT_EQ(entry["verdict"].toString(), "passed");
+    EXPECT_EQ(entry["figures"].toObject()["points"].toObject()["oven"].toArray().size(), 6);
 }
 
 TEST_F(OvenCli, CalibrateWithoutTheMeterPortIsAUsageFailure) {
@@ -88,9 +102,7 @@ TEST_F(OvenCli, PerformanceAppendsTheRecordAndSaysWhere) {
     EXPECT_EQ(lines->front(), "712009999");
 
     // The evaluation is in the station's results history as well.
-    out.str("");
-    ASSERT_EQ(Run({"history", "712009999", "--format", "json"}), 0) << err.str();
-    const QJsonArray entries = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).array();
+    const QJsonArray entries = History("712009999");
     ASSERT_EQ(entries.size(), 1) << out.str();
     const QJsonObject entry = entries[0].toObject();
     EXPECT_EQ(entry["position"].toString(), "Oven");
