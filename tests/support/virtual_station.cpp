@@ -13,7 +13,7 @@ std::unique_ptr<sim::VirtualBench> BenchChoice::Make(Clock& clock, std::string& 
     case From::kFile: bench = sim::VirtualBench::LoadFile(source_, clock, errors); break;
     }
     if (!bench)
-        error = "the bench description was refused: " + (errors.empty() ? std::string("no reason given") : errors.front());
+        error = "the bench description was refused: " + (errors.empty() ? "no reason given" : errors.front());
     return bench;
 }
 
