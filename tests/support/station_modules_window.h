@@ -3,7 +3,10 @@
 // program puts it up, and the task window answered while it runs one.
 #include "modules/modules_available.h"
 #include "support/virtual_station.h"
+#include "ui/detector_windows.h"
+#include "ui/frmAOIDirectCommands.h"
 #include "ui/frmModulesAvailable.h"
+#include "ui/inlet_direct_window.h"
 #include "ui/report_window_sink.h"
 #include "workbook/gas_tables.h"
 
@@ -15,11 +18,21 @@
 
 namespace benchcal::testing {
 
+// Whether the direct-command windows and the A/D monitor are offered too,
+// so that their buttons are enabled as in the program.
+enum class DirectWindows { kLeftOut, kOffered };
+
 struct StationModulesWindow {
-    explicit StationModulesWindow(StationOnClock& station, RunRecorder* results = nullptr)
+    explicit StationModulesWindow(StationOnClock& station, RunRecorder* results = nullptr,
+                                  DirectWindows direct = DirectWindows::kLeftOut)
         : book(station.session), reports(station.session), window(station.session, station.Gc(), procedures, tables) {
-        AddCatalogueProcedures(procedures, station.session, [&station] { return &station.Gc(); }, station.Ports(), book,
-                               reports, results);
+        const auto gc = [&station] { return &station.Gc(); };
+        if (direct == DirectWindows::kOffered) {
+            AddInletDirectCommands(procedures, station.session, gc, station.Ports(), tables);
+            AddAuxiliaryDirectCommands(procedures, station.session, gc, station.Ports(), tables);
+            AddDetectorWindows(procedures, station.session, gc, station.Ports(), tables);
+        }
+        AddCatalogueProcedures(procedures, station.session, gc, station.Ports(), book, reports, results);
     }
 
     workbook::frmExcelGasTables book;
