@@ -4,26 +4,12 @@
 // built-in virtual bench, side by side with the same window idle.
 //
 //   QT_QPA_PLATFORM=offscreen perf_modules_window [SECONDS] [TIME_SCALE]
-#include "bench/meter_ports.h"
-#include "core/clock.h"
-#include "core/operator.h"
-#include "core/session.h"
 #include "inlets/calibration.h"
-#include "inlets/default_tables.h"
-#include "modules/modules_available.h"
-#include "protocol/instrument.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
-#include "support/bench_ports.h"
-#include "ui/frmModulesAvailable.h"
-#include "ui/report_window_sink.h"
-#include "workbook/gas_tables.h"
+#include "support/station_modules_window.h"
+#include "support/virtual_station.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -33,10 +19,6 @@
 namespace {
 
 using namespace benchcal;
-
-struct NoTables : LinearTableSource {
-    bool LinearTable(int, CalibrationTable&) override { return false; }
-};
 
 double CpuSeconds() {
     rusage usage{};
@@ -61,31 +43,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
-    QTemporaryDir programFolder;
-    RealClock clock(scale);
-    ScriptedOperator op;
-    Session session(clock, op, programFolder.path().toStdString() + "/");
+    testing::Station<RealClock> station(testing::BenchChoice::Default(), scale);
+    RealClock& clock = station.clock;
+    Session& session = station.session;
     session.FactoryMode = true;
-    session.InstrumentAddress = "10.0.0.5";
-    testing::UseBenchComPorts(session);
-    auto bench = sim::VirtualBench::Default(clock);
-    sim::SimLink link(bench->Instrument(), clock);
-    Instrument gc(session, link);
-    sim::SimSerialFactory serial(*bench);
-    MeterPorts ports(serial);
-    std::string error;
-    if (!gc.OpenInstrument(false) || !ports.Open(session, error)) {
-        std::fprintf(stderr, "the virtual bench did not open: %s\n", error.c_str());
+    if (!station.Open()) {
+        std::fprintf(stderr, "%s\n", station.Error().c_str());
         return 1;
     }
-    session.CommOpen = true;
-
-    workbook::frmExcelGasTables book(session);
-    ModuleProcedures procedures;
-    ReportWindowSink reports(session);
-    AddCatalogueProcedures(procedures, session, [&gc] { return &gc; }, ports, book, reports);
-    NoTables tables;
-    frmModulesAvailable window(session, gc, procedures, tables);
+    testing::StationModulesWindow modules(station);
+    frmModulesAvailable& window = modules.window;
     window.show();
     clock.Idle(2000);  // the scan
 
@@ -94,13 +61,8 @@ int main(int argc, char** argv) {
     // A pressure calibration: its waits keep the plot busy for minutes.
     session.TaskSelection.fill(false);
     session.TaskSelection[inlet_task::kPressure] = true;
-    QTimer accepter;
-    QObject::connect(&accepter, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == "frmWhatToDo")
-            modal->findChild<QPushButton*>("cmdOK")->click();
-    });
-    accepter.start(20);
-    op.Answer(Reply::Ok).Answer(Reply::Ok);
+    const testing::TaskWindowWatch accept(testing::ClickTaskOk);
+    station.op.Answer(Reply::Ok).Answer(Reply::Ok);
     double waiting = 0;
     const auto measure = clock.StartTimer(static_cast<int>(5000 * scale), [&] {
         if (waiting > 0 || !session.CalibrationBusy)

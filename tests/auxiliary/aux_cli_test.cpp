@@ -6,22 +6,17 @@
 #include <sstream>
 
 #include "aux_bench.h"
-#include "cli/cli.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
 #include "support/bench_ports.h"
-#include "support/borrowed.h"
+#include "support/cli_on_bench.h"
 
 namespace benchcal::testing {
 namespace {
 
-class AuxCli : public ::testing::Test {
+class AuxCli : public CliOnBench {
 protected:
     void Load(const AuxSetup& setup) {
-        std::vector<std::string> errors;
-        bench = sim::VirtualBench::Load(AuxBenchJson(setup), clock, errors);
-        ASSERT_TRUE(bench) << (errors.empty() ? "" : errors.front());
+        ASSERT_TRUE(UseBench(BenchChoice::Text(AuxBenchJson(setup))));
+        AnswerFromFile();
         // Factory meters on the jig's ports, set-point factor 2.
         folder.Write("InjdetJigConfig.cfg",
                      "127.0.0.1\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
@@ -30,31 +25,10 @@ protected:
 
     int Run(std::vector<std::string> args, const std::string& answers = "") {
         folder.Write("answers.txt", answers);
-        out.str("");
-        err.str("");
-        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551",
-                                     "--answers", folder.File("answers.txt")};
-        all.insert(all.end(), args.begin(), args.end());
-        return cli::Run(all, env);
+        return CliOnBench::Run(args);
     }
 
     std::string Report(const std::string& serial) { return folder.Path() + "Tested modules/" + serial + ".xls"; }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env{out,
-                         err,
-                         folder.Path(),
-                         [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
-                         [this](std::string&) -> std::unique_ptr<Link> {
-                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-                         },
-                         [this]() -> std::unique_ptr<SerialChannelFactory> {
-                             return std::make_unique<sim::SimSerialFactory>(*bench);
-                         }};
 };
 
 TEST_F(AuxCli, PressureAndTemperaturePositionsRunTheirProcedures) {

@@ -4,49 +4,23 @@
 // inlets.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "cli/cli.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
 #include "support/bench_ports.h"
-#include "support/borrowed.h"
-#include "support/test_session.h"
+#include "support/cli_on_bench.h"
 
 namespace benchcal::testing {
 namespace {
 
-class DetectorCli : public ::testing::Test {
+class DetectorCli : public CliOnBench {
 protected:
     DetectorCli() {
         // The built-in bench: an FID in front, an ECD behind.
-        bench = sim::VirtualBench::Default(clock);
+        EXPECT_TRUE(UseBench(BenchChoice::Default()));
+        options = {"--instrument", kInstrument, "--yes"};
         // Factory meters on, no helium for the detector gases, set-point factor 2.
         folder.Write("InjdetJigConfig.cfg",
                      "127.0.0.1\r\n2551\r\n 5\r\n1\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
         folder.Write("SerialPorts.cfg", BenchComPortsFile());
     }
-
-    int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551", "--yes"};
-        all.insert(all.end(), args.begin(), args.end());
-        return cli::Run(all, env);
-    }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env{out, err, folder.Path(),
-                         [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
-                         [this](std::string&) -> std::unique_ptr<Link> {
-                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-                         },
-                         [this] { return std::make_unique<sim::SimSerialFactory>(*bench); }};
 };
 
 TEST_F(DetectorCli, CalibrateEveryTaskThenValidateTheFrontFid) {

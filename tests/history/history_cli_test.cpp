@@ -13,14 +13,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
-#include "cli/cli.h"
 #include "history_database.h"
-#include "sim/sim_link.h"
-#include "sim/virtual_bench.h"
-#include "support/borrowed.h"
-#include "support/test_session.h"
+#include "support/cli_on_bench.h"
 
 namespace benchcal::testing {
 namespace {
@@ -32,24 +27,14 @@ constexpr char kFieldBench[] = R"({"name": "field", "seed": 7,
               {"position": "back inlet", "kind": "SSL", "serial": "US1230010001"}]})";
 constexpr char kSerial[] = "US1230010001";
 
-class HistoryCli : public ::testing::Test {
+class HistoryCli : public CliOnBench {
 protected:
     HistoryCli() {
-        std::vector<std::string> errors;
-        bench = sim::VirtualBench::Load(kFieldBench, clock, errors);
-        EXPECT_TRUE(bench) << errors.front();
+        EXPECT_TRUE(UseBench(BenchChoice::Text(kFieldBench)));
+        AnswerFromFile();
         // Factory meters off: the references come from the answers file.
         folder.Write("InjdetJigConfig.cfg",
                      "127.0.0.1\r\n2551\r\n 5\r\n0\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
-    }
-
-    int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551",
-                                     "--answers", folder.File("answers.txt")};
-        all.insert(all.end(), args.begin(), args.end());
-        return cli::Run(all, env);
     }
 
     // A pressure calibration and its report with typed references, the
@@ -71,17 +56,6 @@ protected:
         EXPECT_EQ(Run({"history", kSerial, "--format", "json"}), 0) << err.str();
         return QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).array();
     }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env{out, err, folder.Path(),
-                         [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
-                         [this](std::string&) -> std::unique_ptr<Link> {
-                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-                         }};
 };
 
 QJsonObject FileOf(const QJsonObject& entry, const QString& role) {

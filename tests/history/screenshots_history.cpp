@@ -4,26 +4,14 @@
 // The window runs against the built-in virtual bench, idle after its scan,
 // with the front inlet's module chosen and a few results of it recorded at
 // two stations.
-#include "bench/meter_ports.h"
-#include "core/clock.h"
-#include "core/operator.h"
-#include "core/session.h"
 #include "history/results_history.h"
-#include "inlets/default_tables.h"
-#include "modules/modules_available.h"
-#include "protocol/instrument.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
-#include "support/bench_ports.h"
-#include "ui/frmModulesAvailable.h"
+#include "support/screenshot.h"
+#include "support/station_modules_window.h"
+#include "support/virtual_station.h"
 #include "ui/module_history_panel.h"
-#include "ui/report_window_sink.h"
-#include "workbook/gas_tables.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUuid>
 
@@ -34,10 +22,6 @@
 namespace {
 
 using namespace benchcal;
-
-struct NoTables : LinearTableSource {
-    bool LinearTable(int, CalibrationTable&) override { return false; }
-};
 
 struct Made {
     const char* procedure;
@@ -79,26 +63,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir programFolder;
-    const std::string folder = programFolder.path().toStdString() + "/";
-    VirtualClock clock;
-    ScriptedOperator op;
-    Session session(clock, op, folder);
+    testing::VirtualStation station(testing::BenchChoice::Default());
+    Session& session = station.session;
+    const std::string folder = station.folder.Path();
     session.JigPrefix = "JIG #2 - ";
     session.FactoryMode = true;
-    session.InstrumentAddress = "10.0.0.5";
-    testing::UseBenchComPorts(session);
-    auto bench = sim::VirtualBench::Default(clock);
-    sim::SimLink link(bench->Instrument(), clock);
-    Instrument gc(session, link);
-    sim::SimSerialFactory serial(*bench);
-    MeterPorts ports(serial);
-    std::string error;
-    if (!gc.OpenInstrument(false) || !ports.Open(session, error)) {
-        std::fprintf(stderr, "the virtual bench did not open: %s\n", error.c_str());
+    if (!station.Open()) {
+        std::fprintf(stderr, "%s\n", station.Error().c_str());
         return 1;
     }
-    session.CommOpen = true;
 
     history::ResultsHistory results(history::HistoryPlace{folder, {}, "JIG #2 @ bench-04"});
     const Made made[] = {
@@ -111,15 +84,11 @@ int main(int argc, char** argv) {
     for (const Made& m : made)
         results.Record(Entry(m, "US1230010001", folder));
 
-    workbook::frmExcelGasTables book(session);
-    ModuleProcedures procedures;
-    ReportWindowSink reports(session);
-    AddCatalogueProcedures(procedures, session, [&gc] { return &gc; }, ports, book, reports, &results);
-    NoTables tables;
-    frmModulesAvailable window(session, gc, procedures, tables);
+    testing::StationModulesWindow modules(station, &results);
+    frmModulesAvailable& window = modules.window;
     window.SetHistory(results);
     window.show();
-    clock.Advance(1000);  // the scan
+    station.clock.Advance(1000);  // the scan
     window.findChild<ModuleHistoryPanel*>(QStringLiteral("fraHistory"))->Select(ModulePosition::FrontInj);
     if (auto* rows = window.findChild<QTreeWidget*>(QStringLiteral("lstHistory")); rows && rows->topLevelItemCount())
         rows->setCurrentItem(rows->topLevelItem(0));
@@ -127,19 +96,10 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<QString, QSize>> shots = {
         {QStringLiteral("frmModulesAvailable-history.png"), window.size()},
         {QStringLiteral("frmModulesAvailable-history-1366x768.png"), QSize(1366, 768)}};
-    QStringList saved;
     for (const auto& [name, size] : shots) {
         window.resize(size);
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const QString path = QDir(out).filePath(name);
-        if (window.grab().save(path))
-            saved << path;
+        if (!testing::SaveShot(window, QDir(out).filePath(name)))
+            return 1;
     }
-    if (saved.size() != static_cast<qsizetype>(shots.size())) {
-        std::fprintf(stderr, "cannot write the screenshots to %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(saved.join(QLatin1Char('\n'))));
     return 0;
 }

@@ -3,13 +3,7 @@
 // the error stream, the final status and the report to standard output.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "cli/cli.h"
-#include "sim/sim_link.h"
-#include "sim/virtual_bench.h"
-#include "support/test_session.h"
-#include "support/borrowed.h"
+#include "support/cli_on_bench.h"
 #include "support/file_size_limit.h"
 
 #include <filesystem>
@@ -23,22 +17,17 @@ constexpr char kFieldBench[] = R"({"name": "field", "seed": 7,
   "modules": [{"position": "front inlet", "kind": "SSL", "serial": "US1230010009"},
               {"position": "back inlet", "kind": "SSL", "serial": "US1230010001"}]})";
 
-class ProcedureCli : public ::testing::Test {
+class ProcedureCli : public CliOnBench {
 protected:
     ProcedureCli() {
-        std::vector<std::string> errors;
-        bench = sim::VirtualBench::Load(kFieldBench, clock, errors);
+        EXPECT_TRUE(UseBench(BenchChoice::Text(kFieldBench)));
+        AnswerFromFile();
         // Factory meters off, set-point factor 2.
-        folder.Write("answers.txt", "");
         folder.Write("InjdetJigConfig.cfg", "127.0.0.1\r\n2551\r\n 5\r\n0\r\nAnn\r\n 20 \r\n0\r\n 2 \r\n1\r\n 1\r\n>0-00\r\n");
     }
 
-    int Run(std::vector<std::string> args) {
-        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551",
-                                     "--answers", folder.File("answers.txt")};
-        all.insert(all.end(), args.begin(), args.end());
-        return cli::Run(all, env);
-    }
+    // What the runs of a test print adds up until the test empties it.
+    int Run(const std::vector<std::string>& args) { return cli::Run(CommandLine(args), env); }
 
     void Answers(const std::vector<std::vector<double>>& readings) {
         std::string text = "ok\n";
@@ -47,16 +36,6 @@ protected:
                 text += "value " + std::to_string(v) + "\n";
         folder.Write("answers.txt", text);
     }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env{out, err, folder.Path(), [this](double) { return std::make_unique<testing::BorrowedClock>(clock); },
-                         [this](std::string&) -> std::unique_ptr<Link> {
-                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-                         }};
 };
 
 TEST_F(ProcedureCli, CalibrateTypedReferencesEndsFinishedWithAPassedReport) {

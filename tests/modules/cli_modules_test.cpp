@@ -1,38 +1,18 @@
 // benchcal-cli scan and serial against the virtual bench.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "bench_session.h"
-#include "cli/cli.h"
-#include "support/borrowed.h"
+#include "support/cli_on_bench.h"
 
 namespace benchcal {
 namespace {
 
 using testing::BenchWith;
 
-struct ModulesCli : ::testing::Test {
+struct ModulesCli : testing::CliOnBench {
     void Use(const std::string& json) {
-        std::vector<std::string> errors;
-        bench = json.empty() ? sim::VirtualBench::Default(clock) : sim::VirtualBench::Load(json, clock, errors);
-        ASSERT_TRUE(bench) << (errors.empty() ? "" : errors.front());
+        ASSERT_TRUE(UseBench(json.empty() ? testing::BenchChoice::Default() : testing::BenchChoice::Text(json)));
     }
-    int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        args.insert(args.begin(), {"--folder", folder.Path()});
-        cli::Environment env{out, err, "", [&](double) { return std::make_unique<testing::BorrowedClock>(clock); },
-                             [&](std::string&) -> std::unique_ptr<Link> {
-                                 return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-                             }};
-        return cli::Run(args, env);
-    }
-
-    VirtualClock clock;
-    std::unique_ptr<sim::VirtualBench> bench;
-    testing::TempFolder folder;
-    std::ostringstream out, err;
 };
 
 TEST_F(ModulesCli, ScanPrintsEveryPosition) {

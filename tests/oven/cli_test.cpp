@@ -7,60 +7,32 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sstream>
-
-#include "cli/cli.h"
 #include "core/text_file.h"
 #include "oven_bench.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
-#include "support/borrowed.h"
+#include "support/cli_on_bench.h"
 
 namespace benchcal::testing {
 namespace {
 
-class OvenCli : public ::testing::Test {
+class OvenCli : public CliOnBench {
 protected:
     OvenCli() {
-        std::vector<std::string> errors;
-        bench = sim::VirtualBench::Load(
-            OvenBenchJson(R"("thermal": {"heatingSeconds": 250.5, "coolingSeconds": 170.5}, "board": {"noise": 0})"),
-            clock, errors);
-        folder.Write("answers.txt", "");
+        EXPECT_TRUE(UseBench(BenchChoice::Text(
+            OvenBenchJson(R"("thermal": {"heatingSeconds": 250.5, "coolingSeconds": 170.5}, "board": {"noise": 0})"))));
+        AnswerFromFile();
     }
 
     int Run(std::vector<std::string> args, bool meter = true) {
-        std::vector<std::string> all{"--folder", folder.Path(), "--instrument", "127.0.0.1:2551", "--answers",
-                                     folder.File("answers.txt")};
         if (meter)
-            all.insert(all.end(), {"--port", "1=ttyOvenMeter"});
-        all.insert(all.end(), args.begin(), args.end());
-        return cli::Run(all, env);
+            args.insert(args.begin(), {"--port", "1=ttyOvenMeter"});
+        return CliOnBench::Run(args);
     }
 
     // The station's results history of a serial number, newest first.
     QJsonArray History(const std::string& serial) {
-        out.str("");
         EXPECT_EQ(Run({"history", serial, "--format", "json"}), 0) << err.str();
         return QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).array();
     }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::ostringstream out;
-    std::ostringstream err;
-    cli::Environment env{out,
-                         err,
-                         folder.Path(),
-                         [this](double) { return std::make_unique<BorrowedClock>(clock); },
-                         [this](std::string&) -> std::unique_ptr<Link> {
-                             return std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-                         },
-                         [this]() -> std::unique_ptr<SerialChannelFactory> {
-                             return std::make_unique<sim::SimSerialFactory>(*bench);
-                         }};
 };
 
 TEST_F(OvenCli, CalibrateEndsFinishedWithAPassedReport) {

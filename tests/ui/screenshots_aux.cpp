@@ -5,16 +5,11 @@
 // failed point) and the set-up picture of the pressure calibration.
 // scripts/screenshots runs it with every other renderer.
 #include "auxiliary/aux_reports.h"
-#include "bench/meter_ports.h"
-#include "core/clock.h"
-#include "core/operator.h"
-#include "core/session.h"
 #include "inlets/gas_table_source.h"
-#include "protocol/instrument.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
 #include "support/bench_ports.h"
+#include "support/screenshot.h"
+#include "support/test_session.h"
+#include "support/virtual_station.h"
 #include "ui/frmAOIDirectCommands.h"
 #include "ui/frmAuxPDirectCommands.h"
 #include "ui/frmAuxTDirectCommands.h"
@@ -24,7 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -45,45 +39,19 @@ std::string BenchOf(const char* pressureMeter) {
 
 bool Save(QWidget& window, const QString& out, const char* file) {
     window.show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString path = QDir(out).filePath(QString::fromLatin1(file) + QStringLiteral(".png"));
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return testing::SaveShot(window, QDir(out).filePath(QString::fromLatin1(file) + QStringLiteral(".png")));
 }
 
-struct Bench {
-    explicit Bench(const std::string& folder, const char* pressureMeter) : session(clock, op, folder) {
+// A station on a bench of the three modules, with its workbook's tables.
+struct Bench : testing::VirtualStation {
+    explicit Bench(const char* pressureMeter)
+        : testing::VirtualStation(testing::BenchChoice::Text(BenchOf(pressureMeter))), book(session), tables(book) {
         session.JigPrefix = "(2) ";
-        session.InstrumentAddress = "10.0.0.5";
-        testing::UseBenchComPorts(session);
-        std::vector<std::string> errors;
-        bench = sim::VirtualBench::Load(BenchOf(pressureMeter), clock, errors);
-        if (!bench) {
-            std::fprintf(stderr, "bench refused: %s\n", errors.empty() ? "" : errors.front().c_str());
-            return;
-        }
-        link = std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-        gc = std::make_unique<Instrument>(session, *link);
-        serial = std::make_unique<sim::SimSerialFactory>(*bench);
-        ports = std::make_unique<MeterPorts>(*serial);
-        std::string error;
-        ready = gc->OpenInstrument(false) && ports->Open(session, error);
-        session.CommOpen = ready;
+        if (!Open())
+            std::fprintf(stderr, "%s\n", Error().c_str());
     }
-    VirtualClock clock;
-    ScriptedOperator op;
-    Session session;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::unique_ptr<sim::SimLink> link;
-    std::unique_ptr<Instrument> gc;
-    std::unique_ptr<sim::SimSerialFactory> serial;
-    std::unique_ptr<MeterPorts> ports;
-    bool ready = false;
+    workbook::frmExcelGasTables book;
+    WorkbookLinearTables tables;
 };
 
 // Presses a button, then lets every read-out line refresh once.
@@ -125,8 +93,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir programFolder;
-    const std::string folder = programFolder.path().toStdString() + "/";
     int status = 0;
     const auto check = [&status](bool ok) {
         if (!ok)
@@ -134,32 +100,27 @@ int main(int argc, char** argv) {
     };
 
     {
-        Bench b(folder, "");
-        workbook::frmExcelGasTables book(b.session);
-        WorkbookLinearTables tables(book);
-        if (!b.ready)
+        Bench b("");
+        if (!b.session.CommOpen)
             return 1;
-        frmAuxPDirectCommands pressure(b.session, *b.gc, *b.ports, tables, 0);
+        frmAuxPDirectCommands pressure(b.session, b.Gc(), b.Ports(), b.tables, 0);
         check(RenderDirect(pressure, b, 1, 4, out, "frmAuxPDirectCommands"));
-        frmAuxTDirectCommands temperature(b.session, *b.gc, *b.ports, tables, 0);
+        frmAuxTDirectCommands temperature(b.session, b.Gc(), b.Ports(), b.tables, 0);
         check(RenderDirect(temperature, b, 0, 5, out, "frmAuxTDirectCommands"));
     }
     {
-        Bench b(folder, R"("upper": "voltage")");
-        workbook::frmExcelGasTables book(b.session);
-        WorkbookLinearTables tables(book);
-        if (!b.ready)
+        Bench b(R"("upper": "voltage")");
+        if (!b.session.CommOpen)
             return 1;
-        frmAOIDirectCommands aoi(b.session, *b.gc, *b.ports, tables);
+        frmAOIDirectCommands aoi(b.session, b.Gc(), b.Ports(), b.tables);
         check(RenderDirect(aoi, b, 2, 6, out, "frmAOIDirectCommands"));
         b.session.UseFactoryMeters = false;
-        frmAOIDirectCommands field(b.session, *b.gc, *b.ports, tables);
+        frmAOIDirectCommands field(b.session, b.Gc(), b.Ports(), b.tables);
         check(RenderDirect(field, b, 0, 3, out, "frmAOIDirectCommands-field"));
     }
 
-    VirtualClock clock;
-    ScriptedOperator op;
-    Session session(clock, op, folder);
+    // The report windows need only a session.
+    testing::TestSession windows;
     AuxPressureReportRecord pressure = PressureRecord();
     ModuleReportRecord module = pressure;
     const struct {
@@ -172,7 +133,7 @@ int main(int argc, char** argv) {
         {&kReportAOI, [&] { return AoiReportRequest(module, true); }, "frmReportAOI"},
     };
     for (const auto& report : reports) {
-        frmReport window(session, *report.kind);
+        frmReport window(windows.session, *report.kind);
         window.Fill(report.request());
         check(Save(window, out, report.file));
     }

@@ -8,6 +8,7 @@
 #include "core/operator.h"
 #include "core/session.h"
 #include "detectors/detector_records.h"
+#include "support/screenshot.h"
 #include "ui/frmReport.h"
 #include "workbook/sheet_view.h"
 
@@ -42,18 +43,6 @@ workbook::DetectorReportRecord SampleRecord(int kind)
     return r;
 }
 
-bool Save(QWidget& window, const QString& path)
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,11 +72,11 @@ int main(int argc, char** argv)
         window.SetDetReportTableValues(record, false);
         window.show();
         const QString name = QString::fromLatin1(shot.kind->objectName);
-        if (!Save(window, QDir(out).filePath(name + QStringLiteral(".png"))))
+        if (!testing::SaveShot(window, QDir(out).filePath(name + QStringLiteral(".png"))))
             status = 1;
         // The rows below the window's height, as the operator scrolls to them.
         window.findChild<workbook::SheetView*>(QStringLiteral("F1Book1"))->scrollToBottom();
-        if (!Save(window, QDir(out).filePath(name + QStringLiteral("-bottom.png"))))
+        if (!testing::SaveShot(window, QDir(out).filePath(name + QStringLiteral("-bottom.png"))))
             status = 1;
     }
     return status;

@@ -6,26 +6,17 @@
 // minutes of bench time after a change of its set-points, so that the plots
 // show the readings settling. scripts/screenshots runs it with every other
 // renderer.
-#include "bench/meter_ports.h"
-#include "core/clock.h"
-#include "core/operator.h"
-#include "core/session.h"
 #include "detectors/ad_monitor.h"
 #include "detectors/detector_commands.h"
 #include "detectors/direct_commands.h"
-#include "inlets/default_tables.h"
-#include "protocol/instrument.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
-#include "support/bench_ports.h"
+#include "support/screenshot.h"
+#include "support/virtual_station.h"
 #include "ui/direct_window.h"
 #include "ui/frmADFreqShow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,56 +29,22 @@ namespace {
 using namespace benchcal;
 namespace dk = detector_kind;
 
-// The windows are only looked at; nothing is reset.
-struct NoTables : LinearTableSource {
-    bool LinearTable(int, CalibrationTable&) override { return false; }
-};
-
-// A session on a shipped bench with the jig's serial instruments.
-struct Bench {
-    explicit Bench(bool detectorBench, bool factory, const std::string& folder)
-        : session(clock, op, folder) {
+// A station on a shipped bench; the jig's serial instruments are opened
+// with factory meters only.
+struct Bench : testing::VirtualStation {
+    Bench(bool detectorBench, bool factory)
+        : testing::VirtualStation(detectorBench ? testing::BenchChoice::File(DETECTOR_BENCH_FILE)
+                                                : testing::BenchChoice::Default()) {
         session.JigPrefix = "(2) ";
         session.UseFactoryMeters = factory;
-        session.InstrumentAddress = "10.0.0.5";
-        testing::UseBenchComPorts(session);
-        std::vector<std::string> errors;
-        bench = detectorBench ? sim::VirtualBench::LoadFile(DETECTOR_BENCH_FILE, clock, errors)
-                              : sim::VirtualBench::Default(clock);
-        if (!bench) {
-            std::fprintf(stderr, "bench refused: %s\n", errors.empty() ? "" : errors.front().c_str());
-            return;
-        }
-        link = std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-        gc = std::make_unique<Instrument>(session, *link);
-        serial = std::make_unique<sim::SimSerialFactory>(*bench);
-        ports = std::make_unique<MeterPorts>(*serial);
-        std::string error;
-        ready = gc->OpenInstrument(false) && (!factory || ports->Open(session, error));
-        session.CommOpen = ready;
+        if (!Open(factory ? testing::kStationAll : testing::kStationInstrument))
+            std::fprintf(stderr, "%s\n", Error().c_str());
     }
-    VirtualClock clock;
-    ScriptedOperator op;
-    Session session;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::unique_ptr<sim::SimLink> link;
-    std::unique_ptr<Instrument> gc;
-    std::unique_ptr<sim::SimSerialFactory> serial;
-    std::unique_ptr<MeterPorts> ports;
-    NoTables tables;
-    bool ready = false;
+    testing::NoLinearTables tables;
 };
 
 bool Save(QWidget& window, const QString& out, const QString& file) {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString path = QDir(out).filePath(file + QStringLiteral(".png"));
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return testing::SaveShot(window, QDir(out).filePath(file + QStringLiteral(".png")));
 }
 
 struct DirectShot {
@@ -100,11 +57,11 @@ struct DirectShot {
     const char* file;
 };
 
-bool RenderDirect(const DirectShot& shot, const QString& out, const std::string& folder) {
-    Bench b(shot.detectorBench, shot.factory, folder);
-    if (!b.ready)
+bool RenderDirect(const DirectShot& shot, const QString& out) {
+    Bench b(shot.detectorBench, shot.factory);
+    if (!b.session.CommOpen)
         return false;
-    DirectWindow window(b.session, *b.gc, *b.ports, b.tables, *DetectorDirectLayout(shot.kind), shot.side);
+    DirectWindow window(b.session, b.Gc(), b.Ports(), b.tables, *DetectorDirectLayout(shot.kind), shot.side);
     window.show();
     b.clock.Advance(kDirectTickMs);
     for (const auto& [output, on] : shot.valves)
@@ -126,12 +83,12 @@ struct MonitorShot {
     const char* file;
 };
 
-bool RenderMonitor(const MonitorShot& shot, const QString& out, const std::string& folder) {
-    Bench b(shot.detectorBench, true, folder);
-    if (!b.ready)
+bool RenderMonitor(const MonitorShot& shot, const QString& out) {
+    Bench b(shot.detectorBench, true);
+    if (!b.session.CommOpen)
         return false;
     AdMonitorMemory memory;
-    frmADFreqShow window(b.session, *b.gc, *b.ports, shot.kind, shot.side, memory);
+    frmADFreqShow window(b.session, b.Gc(), b.Ports(), shot.kind, shot.side, memory);
     window.show();
     bool saved = true;
     // The cell simulator's picture opens over the monitor: it is kept too.
@@ -169,8 +126,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir programFolder;
-    const std::string folder = programFolder.path().toStdString() + "/";
     // The gases' inlet valves open and the outlet routed to the flow meter.
     const std::vector<std::pair<int, bool>> flame{{1, true}, {2, true}, {3, true}, {6, true}, {7, false}};
     const std::vector<std::pair<int, bool>> makeup{{3, true}, {6, true}, {7, false}};
@@ -196,10 +151,10 @@ int main(int argc, char** argv) {
     };
     int status = 0;
     for (const DirectShot& shot : direct)
-        if (!RenderDirect(shot, out, folder))
+        if (!RenderDirect(shot, out))
             status = 1;
     for (const MonitorShot& shot : monitors)
-        if (!RenderMonitor(shot, out, folder))
+        if (!RenderMonitor(shot, out))
             status = 1;
     return status;
 }

@@ -3,17 +3,10 @@
 // Each window runs against a virtual bench with its inlet kind until every
 // read-out line has been refreshed once; the GSV window is also shown in
 // field mode. scripts/screenshots runs it with every other renderer.
-#include "bench/meter_ports.h"
-#include "core/clock.h"
-#include "core/operator.h"
-#include "core/session.h"
 #include "inlets/GCInjGlb.h"
-#include "inlets/default_tables.h"
-#include "protocol/instrument.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
 #include "support/bench_ports.h"
+#include "support/screenshot.h"
+#include "support/virtual_station.h"
 #include "ui/frmGSVDirectCommands.h"
 #include "ui/frmHeSaverDirectCommands.h"
 #include "ui/frmPTVDirectCommands.h"
@@ -21,7 +14,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -29,11 +21,6 @@
 namespace {
 
 using namespace benchcal;
-
-// The windows are only looked at; nothing is reset.
-struct NoTables : LinearTableSource {
-    bool LinearTable(int, CalibrationTable&) override { return false; }
-};
 
 std::string BenchOf(const char* kind) {
     return std::string(R"({"name": "screenshots", "modules": [{"position": "front inlet", "kind": ")") + kind +
@@ -47,29 +34,18 @@ struct Shot {
     const char* file;
 };
 
-bool Render(const Shot& shot, const QString& out, const std::string& folder) {
-    VirtualClock clock;
-    ScriptedOperator op;
-    Session session(clock, op, folder);
+bool Render(const Shot& shot, const QString& out) {
+    testing::VirtualStation station(testing::BenchChoice::Text(BenchOf(shot.benchKind)));
+    Session& session = station.session;
     session.JigPrefix = "(2) ";
     session.UseFactoryMeters = shot.factory;
-    session.InstrumentAddress = "10.0.0.5";
-    testing::UseBenchComPorts(session);
-    std::vector<std::string> errors;
-    auto bench = sim::VirtualBench::Load(BenchOf(shot.benchKind), clock, errors);
-    if (!bench) {
-        std::fprintf(stderr, "bench refused: %s\n", errors.empty() ? "" : errors.front().c_str());
+    if (!station.Open()) {
+        std::fprintf(stderr, "%s\n", station.Error().c_str());
         return false;
     }
-    sim::SimLink link(bench->Instrument(), clock);
-    Instrument gc(session, link);
-    sim::SimSerialFactory serial(*bench);
-    MeterPorts ports(serial);
-    std::string error;
-    if (!gc.OpenInstrument(false) || !ports.Open(session, error))
-        return false;
-    session.CommOpen = true;
-    NoTables tables;
+    Instrument& gc = station.Gc();
+    MeterPorts& ports = station.Ports();
+    testing::NoLinearTables tables;
 
     std::unique_ptr<InletDirectWindow> window;
     switch (shot.kind) {
@@ -81,16 +57,8 @@ bool Render(const Shot& shot, const QString& out, const std::string& folder) {
     window->show();
     window->Commands().ChannelButton(0, 4);
     for (int tick = 0; tick < kReadoutLines + 1; ++tick)
-        clock.Advance(kDirectTickMs);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString path = QDir(out).filePath(QString::fromLatin1(shot.file) + QStringLiteral(".png"));
-    if (!window->grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+        station.clock.Advance(kDirectTickMs);
+    return testing::SaveShot(*window, QDir(out).filePath(QString::fromLatin1(shot.file) + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -102,7 +70,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir programFolder;
     const Shot shots[] = {
         {inlet_kind::kSsl, "SSL", true, "frmSSLDirectCommands"},
         {inlet_kind::kPtv, "PTV", true, "frmPTVDirectCommands"},
@@ -112,7 +79,7 @@ int main(int argc, char** argv) {
     };
     int status = 0;
     for (const Shot& shot : shots)
-        if (!Render(shot, out, programFolder.path().toStdString() + "/"))
+        if (!Render(shot, out))
             status = 1;
     return status;
 }

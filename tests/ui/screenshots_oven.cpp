@@ -4,16 +4,10 @@
 // the oven heats to 300 °C after the 75 °C steps, the performance window
 // while the oven heats from 50 to 350 °C the second time, timed; then the
 // performance report and the result file's viewer once the run is done.
-#include "bench/meter_ports.h"
-#include "core/clock.h"
-#include "core/operator.h"
-#include "core/session.h"
 #include "oven/result_file.h"
 #include "procedures/report_sink.h"
-#include "protocol/instrument.h"
-#include "sim/sim_link.h"
-#include "sim/sim_serial.h"
-#include "sim/virtual_bench.h"
+#include "support/screenshot.h"
+#include "support/virtual_station.h"
 #include "ui/frmOvenCalibration.h"
 #include "ui/frmOvenPerformance.h"
 #include "ui/frmReportOvenPerformance.h"
@@ -22,7 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -37,8 +30,9 @@ constexpr char kBench[] = R"({"name": "oven GC", "seed": 5,
                "board": {"offset": 1.2, "gain": 0.004, "noise": 0.03, "powerNoise": 0.3}}],
   "instruments": {"pressureMeter": {"link": "ttyOvenMeter", "noise": 0.02}}})";
 
-struct OvenGc {
-    explicit OvenGc(const std::string& folder) : session(clock, op, folder) {
+// A station on the oven GC, its meter on the first port.
+struct OvenGc : testing::VirtualStation {
+    OvenGc() : testing::VirtualStation(testing::BenchChoice::Text(kBench)) {
         session.JigPrefix = "JIG #2 - ";
         session.FactoryMode = true;
         session.ModulesMode = false;
@@ -46,37 +40,10 @@ struct OvenGc {
         session.OperatorName = "Ann";
         session.TMeterComPort = 1;
         session.ComDevices[1] = "ttyOvenMeter";
-        std::vector<std::string> errors;
-        bench = sim::VirtualBench::Load(kBench, clock, errors);
-        link = std::make_unique<sim::SimLink>(bench->Instrument(), clock);
-        gc = std::make_unique<Instrument>(session, *link);
-        serial = std::make_unique<sim::SimSerialFactory>(*bench);
-        ports = std::make_unique<MeterPorts>(*serial);
-        std::string error;
-        ok = gc->OpenInstrument(false) && ports->Open(session, error);
-        session.CommOpen = true;
+        if (!Open())
+            std::fprintf(stderr, "%s\n", Error().c_str());
     }
-    VirtualClock clock;
-    ScriptedOperator op;
-    Session session;
-    std::unique_ptr<sim::VirtualBench> bench;
-    std::unique_ptr<sim::SimLink> link;
-    std::unique_ptr<Instrument> gc;
-    std::unique_ptr<sim::SimSerialFactory> serial;
-    std::unique_ptr<MeterPorts> ports;
-    bool ok = false;
 };
-
-bool Save(QWidget& window, const QString& path) {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 
 // Clicks start and takes the picture `atMs` into the run; with `stop` the
 // run is stopped there.
@@ -87,7 +54,7 @@ bool ShotWhileRunning(OvenGc& g, QWidget& window, const char* start, std::int64_
         if (saved || !(g.session.CalibrationBusy || g.session.ValidationBusy))
             return;
         window.resize(1100, 720);
-        saved = Save(window, path);
+        saved = testing::SaveShot(window, path);
         g.session.EscPressed = stop;
     });
     window.findChild<QPushButton*>(QString::fromLatin1(start))->click();
@@ -103,32 +70,29 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir programFolder;
-    const std::string folder = programFolder.path().toStdString() + "/";
-
-    OvenGc calibration(folder);
-    if (!calibration.ok) {
-        std::fprintf(stderr, "the virtual oven did not open\n");
+    OvenGc calibration;
+    if (!calibration.session.CommOpen)
         return 1;
-    }
     ReportFile calibrationReport(calibration.session);
-    frmOvenCalibration calibrate(calibration.session, *calibration.gc, *calibration.ports, calibrationReport);
+    frmOvenCalibration calibrate(calibration.session, calibration.Gc(), calibration.Ports(), calibrationReport);
     calibration.op.Type("712101234");
     calibrate.show();
     if (!ShotWhileRunning(calibration, calibrate, "cmdStartCalibration", 10 * 60 * 1000,
                           out.filePath(QStringLiteral("frmOvenCalibration-calibrating.png")), true))
         return 1;
 
-    OvenGc performance(folder);
+    OvenGc performance;
+    if (!performance.session.CommOpen)
+        return 1;
     ReportFile performanceReport(performance.session);
     performance.op.Answer(Reply::Ok);
-    frmOvenPerformance evaluate(performance.session, *performance.gc, *performance.ports, performanceReport);
+    frmOvenPerformance evaluate(performance.session, performance.Gc(), performance.Ports(), performanceReport);
     evaluate.show();
     if (!ShotWhileRunning(performance, evaluate, "cmdStartOvenPerformance", 13 * 60 * 1000,
                           out.filePath(QStringLiteral("frmOvenPerformance-heating.png")), false))
         return 1;
     evaluate.resize(1100, 720);
-    if (!Save(evaluate, out.filePath(QStringLiteral("frmOvenPerformance-finished.png"))))
+    if (!testing::SaveShot(evaluate, out.filePath(QStringLiteral("frmOvenPerformance-finished.png"))))
         return 1;
 
     frmReportOvenPerformance report(performance.session);
@@ -136,8 +100,8 @@ int main(int argc, char** argv) {
     report.show();
     frmReportOvenPerformanceDatabase viewer(performance.session, evaluate.DatabasePath());
     viewer.show();
-    return Save(report, out.filePath(QStringLiteral("frmReportOvenPerformance.png"))) &&
-                   Save(viewer, out.filePath(QStringLiteral("frmReportOvenPerformanceDatabase.png")))
+    return testing::SaveShot(report, out.filePath(QStringLiteral("frmReportOvenPerformance.png"))) &&
+                   testing::SaveShot(viewer, out.filePath(QStringLiteral("frmReportOvenPerformanceDatabase.png")))
                ? 0
                : 1;
 }
