@@ -29,6 +29,7 @@ constexpr int kScanDelayMs = 300;
 // 9885 × 8565 twips at 15 twips a pixel.
 constexpr int kNormalWidth = 659;
 constexpr int kNormalHeight = 571;
+constexpr int kWatchMinimumWidth = 440;  // the plot, the log and the history beside the positions
 
 constexpr std::array<ModuleCommand, 5> kCommandOrder{ModuleCommand::Validate, ModuleCommand::Calibrate,
                                                      ModuleCommand::EditSerial, ModuleCommand::Manual,
@@ -135,8 +136,11 @@ frmModulesAvailable::frmModulesAvailable(Session& session, Instrument& gc, const
     plotWait_ = new PlotWidget(this);
     plotWait_->setObjectName(QStringLiteral("plotWait"));
     plotWait_->setVisible(false);
-    plotWait_->setMinimumWidth(380);
+    plotWait_->setMinimumWidth(kWatchMinimumWidth);
     lstLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Room for a status line and the history's date, procedure, verdict and
+    // station from the start, not only on a wide screen.
+    lstLog_->setMinimumWidth(kWatchMinimumWidth);
     watch->addWidget(plotWait_, 1);
     watch->addWidget(lstLog_, 1);
     // How long the running procedure has been going.
