@@ -252,12 +252,6 @@ int ReadInletCalTable(Instrument& gc, InletFamily family, InletChannel channel, 
     return InletCommandSet(family).ReadTable(gc, side, Ch(channel), values, progress.Callback());
 }
 
-int WriteCalTableBlocks(Instrument& gc, std::string_view templ, const CalibrationTable& values,
-                        int bytesPerValue, int side) {
-    TableProgress progress(gc.session());
-    return WriteTableBlocks(gc, templ, {side}, values, bytesPerValue, progress.Callback());
-}
-
 int ReadInletType(Instrument& gc, int side, const std::string& serialNumber) {
     const auto name = QueryModuleText(gc, ModuleTemplate(kSslTypeAddress, ModuleOp::Identity), side);
     if (name && name->size() >= kMinNameLength) {

@@ -82,10 +82,6 @@ int WriteInletCalTable(Instrument& gc, InletFamily family, InletChannel channel,
                        const CalibrationTable& values);
 int ReadInletCalTable(Instrument& gc, InletFamily family, InletChannel channel, int side,
                       CalibrationTable& values);
-// The block upload with any command set's table template, for the other
-// module families; same progress text.
-int WriteCalTableBlocks(Instrument& gc, std::string_view templ, const CalibrationTable& values,
-                        int bytesPerValue, int side);
 
 // What answers in the position: 1 SSL, 101 He saver, 102 GSV (told apart by
 // the serial number's fifth character), 4 PTV, 0 none.
