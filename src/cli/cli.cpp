@@ -183,6 +183,7 @@ Instrument* Context::Gc() {
         err << error << "\n";
         return nullptr;
     }
+    TimeReadsOnClock(*link_, session.clock);
     gc_ = std::make_unique<Instrument>(session, *link_);
     if (options.trace)
         gc_->SetTrace(TraceTo(err, session));

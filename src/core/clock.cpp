@@ -62,8 +62,10 @@ double RealClock::SecondsOfDay() const {
     return std::fmod(startOfDaySeconds_ + elapsed, kSecondsPerDay);
 }
 
+int RealClock::RealMs(int ms) const { return std::max(0, static_cast<int>(std::ceil(ms / scale_))); }
+
 void RealClock::Idle(int ms) {
-    const int realMs = std::max(0, static_cast<int>(std::ceil(ms / scale_)));
+    const int realMs = RealMs(ms);
     if (QCoreApplication::instance() == nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
         return;

@@ -29,6 +29,8 @@ public:
     virtual void ProcessEvents() = 0;
     // Calls onTick every intervalMs while events run.
     virtual std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) = 0;
+    // How long a wait of ms on this clock lasts in real time, rounded up.
+    virtual int RealMs(int ms) const { return ms; }
 
     // Runs what at once when no timer's callback is running, otherwise as
     // soon as the outermost one has returned. A click delivered while a
@@ -77,6 +79,7 @@ public:
     void Idle(int ms) override;
     void ProcessEvents() override;
     std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override;
+    int RealMs(int ms) const override;
     double Scale() const { return scale_; }
 
 protected:
@@ -99,6 +102,8 @@ public:
     void Idle(int ms) override;
     void ProcessEvents() override;
     std::unique_ptr<Timer> StartTimer(int intervalMs, std::function<void()> onTick) override;
+    // Its waits take no real time.
+    int RealMs(int) const override { return 0; }
 
     // Milliseconds since this clock was made.
     std::int64_t ElapsedMs() const { return nowMs_; }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,6 +95,11 @@ bool ClientSocket::Connect(std::uint32_t address, std::uint16_t port) {
         Close();
         return false;
     }
+    // Board frames go out a byte per call: each byte leaves at once instead
+    // of waiting for the peer's delayed acknowledgement of the one before,
+    // tens of milliseconds that would outlast a sped-up bench's time-out.
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     lastAddress_ = address;
     lastPort_ = port;
     return true;

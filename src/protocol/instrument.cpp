@@ -15,6 +15,10 @@ namespace benchcal {
 namespace {
 
 constexpr int kReplyLimit = 255;
+// The control's read time-out on the real bench.
+constexpr int kReadTimeoutMs = 500;
+// A round trip to a simulated bench on a busy machine may take this long.
+constexpr int kMinRealReadTimeoutMs = 5;
 constexpr int kRetryPauseMs = 200;
 constexpr int kBoardReplyPauseMs = 150;
 constexpr int kHandshakeReplyPauseMs = 1000;
@@ -57,6 +61,10 @@ bool Spent(Session& session, Budget& budget, int& tally) {
 }
 
 }  // namespace
+
+void TimeReadsOnClock(Link& link, const Clock& clock) {
+    link.SetRealTimeout(std::max(kMinRealReadTimeoutMs, clock.RealMs(kReadTimeoutMs)));
+}
 
 Instrument::Instrument(Session& session, Link& link) : session_(session), link_(link) {}
 

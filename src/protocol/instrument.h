@@ -13,9 +13,16 @@
 
 namespace benchcal {
 
+class Clock;
 struct Session;
 
 enum class TraceDirection { Sent, Received };
+
+// The read time-out of a link that waits in real time, 500 ms on the real
+// bench, made to last that long on the session's clock: on a sped-up bench a
+// silent module (every absent kind a probe asks for) must not cost a real
+// half second, a hundred seconds of bench time at 200 times.
+void TimeReadsOnClock(Link& link, const Clock& clock);
 
 class Instrument {
 public:

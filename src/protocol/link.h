@@ -18,6 +18,11 @@ public:
     virtual void SetRemoteTCPServerIP(std::int32_t address) = 0;
     virtual void SetRemoteTCPPort(int port) = 0;
 
+    // The time-out of each read in real milliseconds, for a link whose reads
+    // wait in real time; a link that waits on the session's clock keeps its
+    // own.
+    virtual void SetRealTimeout(int) {}
+
     // True when the connection opened.
     virtual bool Connect() = 0;
     virtual void CloseConnection() = 0;

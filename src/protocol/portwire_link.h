@@ -39,6 +39,8 @@ public:
     // Ports outside 0-65535 are refused (error()); the control then keeps
     // port 0, which no connection can reach.
     void SetRemoteTCPPort(int port) override;
+    // The control's Timeout.
+    void SetRealTimeout(int milliseconds) override { SetTimeout(milliseconds); }
     bool Connect() override;
     void CloseConnection() override;
     void Flush() override;

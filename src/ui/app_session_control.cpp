@@ -26,6 +26,7 @@ bool AppSessionControl::EnsureInstrument() {
                          Icon::Critical});
         return false;
     }
+    TimeReadsOnClock(*link_, session_.clock);
     gc_ = std::make_unique<Instrument>(session_, *link_);
     return true;
 }

@@ -73,6 +73,18 @@ TEST(WaitMs, KeepsTimersRunning) {
     EXPECT_EQ(ticks, 5);
 }
 
+TEST(RealMs, AWaitLastsItsShareOfRealTimeRoundedUp) {
+    struct Case {
+        double scale;
+        int ms;
+        int real;
+    };
+    for (const Case& c : {Case{1, 500, 500}, Case{200, 500, 3}, Case{200, 50, 1}, Case{200, 1000, 5},
+                          Case{10000, 500, 1}, Case{4, -20, 0}})
+        EXPECT_EQ(RealClock(c.scale).RealMs(c.ms), c.real) << c.scale << " " << c.ms;
+    EXPECT_EQ(VirtualClock().RealMs(500), 0) << "virtual waits take no real time";
+}
+
 TEST(TimeScale, OnlyFiniteNumbersInRange) {
     for (const char* refused : {"inf", "nan", "-inf", "1e308", "0.5", "0", "-2", "10001", "2x", "", " 2"})
         EXPECT_FALSE(ParseTimeScale(refused)) << refused;

@@ -223,5 +223,24 @@ TEST_F(BoardTransactionTest, AFrameThatCouldNotBeBuiltIsNotSent) {
     EXPECT_TRUE(link.Sent().empty());
 }
 
+// A link whose reads wait in real time, keeping the time-out it is given.
+class RealTimeLink : public ScriptedLink {
+public:
+    using ScriptedLink::ScriptedLink;
+    void SetRealTimeout(int milliseconds) override { timeoutMs = milliseconds; }
+    int timeoutMs = -1;
+};
+
+TEST(ReadTimeout, LastsHalfASecondOnTheSessionsClockAndNoLessThanARoundTrip) {
+    testing::TestSession t;
+    RealTimeLink link(t.clock);
+    for (const auto& [scale, expected] : {std::pair{1.0, 500}, {10.0, 50}, {50.0, 10}, {200.0, 5}, {10000.0, 5}}) {
+        TimeReadsOnClock(link, RealClock(scale));
+        EXPECT_EQ(link.timeoutMs, expected) << "time x" << scale;
+    }
+    TimeReadsOnClock(link, t.clock);
+    EXPECT_EQ(link.timeoutMs, 5);
+}
+
 }  // namespace
 }  // namespace benchcal

@@ -21,6 +21,7 @@ public:
         return to_.StartTimer(intervalMs, std::move(onTick));
     }
     void RunOutsideTimers(std::function<void()> what) override { to_.RunOutsideTimers(std::move(what)); }
+    int RealMs(int ms) const override { return to_.RealMs(ms); }
 
 protected:
     // The lender's timers run the callbacks and defer for it.
@@ -35,6 +36,7 @@ public:
     explicit BorrowedLink(Link& to) : to_(to) {}
     void SetRemoteTCPServerIP(std::int32_t address) override { to_.SetRemoteTCPServerIP(address); }
     void SetRemoteTCPPort(int port) override { to_.SetRemoteTCPPort(port); }
+    void SetRealTimeout(int milliseconds) override { to_.SetRealTimeout(milliseconds); }
     bool Connect() override { return to_.Connect(); }
     void CloseConnection() override { to_.CloseConnection(); }
     void Flush() override { to_.Flush(); }
