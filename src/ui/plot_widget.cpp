@@ -3,6 +3,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QGraphicsSimpleTextItem>
+#include <QFontMetricsF>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -217,23 +218,33 @@ void PlotWidget::resizeEvent(QResizeEvent* event) {
 void PlotWidget::PlaceMarks() {
     const double low = axisY_->min(), high = axisY_->max();
     const QRectF area = chart()->plotArea();
-    constexpr int kLevels = 6;
-    constexpr double kGap = 4, kLineHeight = 12;
-    // Each label on the highest row where it clears the labels before it;
-    // one that would leave the plot stands left of its mark.
-    std::vector<double> rowEnds(kLevels, -1e9);
+    constexpr int kRows = 8;
+    constexpr double kGap = 4;
+    // Each label on the highest rows where it clears the labels before it
+    // (a label of two lines takes two rows); one that would leave the plot
+    // stands left of its mark.
+    std::vector<double> rowEnds(kRows, -1e9);
     for (std::size_t i = 0; i < marks_.size(); ++i) {
         const double x = marks_[i].first;
         markLines_[i]->replace(QList<QPointF>{{x, low}, {x, high}});
         QGraphicsSimpleTextItem* label = markLabels_[i];
         const double width = label->boundingRect().width();
+        const double lineHeight = QFontMetricsF(label->font()).lineSpacing();
+        const int lines = std::min(kRows, static_cast<int>(label->text().count(QLatin1Char('\n'))) + 1);
         const double at = chart()->mapToPosition(QPointF(x, high), markLines_[i]).x();
         const double left = at + 2 + width > area.right() ? at - 2 - width : at + 2;
+        const auto clears = [&](int row) {
+            for (int k = row; k < row + lines; ++k)
+                if (rowEnds[static_cast<std::size_t>(k)] + kGap > left)
+                    return false;
+            return true;
+        };
         int row = 0;
-        while (row + 1 < kLevels && rowEnds[static_cast<std::size_t>(row)] + kGap > left)
+        while (row + lines < kRows && !clears(row))
             ++row;
-        rowEnds[static_cast<std::size_t>(row)] = left + width;
-        label->setPos(left, area.top() + 2 + kLineHeight * row);
+        for (int k = row; k < row + lines; ++k)
+            rowEnds[static_cast<std::size_t>(k)] = left + width;
+        label->setPos(left, area.top() + 2 + lineHeight * row);
     }
 }
 
