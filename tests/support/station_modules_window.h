@@ -18,20 +18,15 @@
 
 namespace benchcal::testing {
 
-// Whether the direct-command windows and the A/D monitor are offered too,
-// so that their buttons are enabled as in the program.
-enum class DirectWindows { kLeftOut, kOffered };
-
+// With the direct-command windows and the A/D monitor, so that their
+// buttons are enabled as in the program.
 struct StationModulesWindow {
-    explicit StationModulesWindow(StationOnClock& station, RunRecorder* results = nullptr,
-                                  DirectWindows direct = DirectWindows::kLeftOut)
+    explicit StationModulesWindow(StationOnClock& station, RunRecorder* results = nullptr)
         : book(station.session), reports(station.session), window(station.session, station.Gc(), procedures, tables) {
         const auto gc = [&station] { return &station.Gc(); };
-        if (direct == DirectWindows::kOffered) {
-            AddInletDirectCommands(procedures, station.session, gc, station.Ports(), tables);
-            AddAuxiliaryDirectCommands(procedures, station.session, gc, station.Ports(), tables);
-            AddDetectorWindows(procedures, station.session, gc, station.Ports(), tables);
-        }
+        AddInletDirectCommands(procedures, station.session, gc, station.Ports(), tables);
+        AddAuxiliaryDirectCommands(procedures, station.session, gc, station.Ports(), tables);
+        AddDetectorWindows(procedures, station.session, gc, station.Ports(), tables);
         AddCatalogueProcedures(procedures, station.session, gc, station.Ports(), book, reports, results);
     }
 

@@ -66,7 +66,7 @@ bool Render(const Setup& setup, const QString& out) {
         std::fprintf(stderr, "%s: %s\n", setup.name, station.Error().c_str());
         return false;
     }
-    testing::StationModulesWindow modules(station, nullptr, testing::DirectWindows::kOffered);
+    testing::StationModulesWindow modules(station);
     frmModulesAvailable& window = modules.window;
     window.show();
     station.clock.Advance(1000);  // the scan
