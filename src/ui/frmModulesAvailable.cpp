@@ -255,6 +255,8 @@ QWidget* frmModulesAvailable::BuildFrames() {
         else
             grid->addWidget(widgets.frame, 2 + (index - 4) / 2, (index - 4) % 2);
     }
+    // Spare height goes below the frames, which keep their own.
+    grid->setRowStretch(grid->rowCount(), 1);
     return area;
 }
 
