@@ -14,8 +14,9 @@ namespace {
 
 class AuxCli : public CliOnBench {
 protected:
-    void Load(const AuxSetup& setup) {
-        ASSERT_TRUE(UseBench(BenchChoice::Text(AuxBenchJson(setup))));
+    void Load(const AuxSetup& setup) { Load(BenchChoice::Text(AuxBenchJson(setup))); }
+    void Load(const BenchChoice& bench) {
+        ASSERT_TRUE(UseBench(bench));
         AnswerFromFile();
         // Factory meters on the jig's ports, set-point factor 2.
         folder.Write("InjdetJigConfig.cfg",
@@ -53,6 +54,13 @@ TEST_F(AuxCli, TheInterfaceIsValidatedAgainstTheVoltmeter) {
     EXPECT_EQ(Run({"validate", "aoi"}, "ok\n"), 0) << err.str();
     EXPECT_EQ(out.str(), "Finished.\nreport: passed " + Report(kAoiSerial) + "\n");
     EXPECT_NE(err.str().find("Read out of V Reference: 10V"), std::string::npos) << err.str();
+}
+
+// The shipped bench for the interface has the meter set for volts.
+TEST_F(AuxCli, TheInterfacesShippedBenchValidatesIt) {
+    Load(BenchChoice::File(AOI_BENCH_FILE));
+    EXPECT_EQ(Run({"validate", "aoi"}, "ok\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "Finished.\nreport: passed " + Report("US1236070008") + "\n");
 }
 
 }  // namespace

@@ -187,5 +187,16 @@ TEST(BenchDescription, TheDetectorBenchHoldsTheOtherFiveKinds) {
     }
 }
 
+TEST(BenchDescription, TheOvenAndInterfaceBenchesHoldTheirModule) {
+    const std::pair<const char*, const char*> benches[] = {{OVEN_BENCH_FILE, "oven"}, {AOI_BENCH_FILE, "aoi"}};
+    for (const auto& [file, position] : benches) {
+        VirtualClock clock;
+        std::vector<std::string> errors;
+        auto bench = VirtualBench::LoadFile(file, clock, errors);
+        ASSERT_TRUE(bench) << file << ": " << (errors.empty() ? "" : errors.front());
+        EXPECT_TRUE(bench->GetBench().ModuleIn(position)) << file;
+    }
+}
+
 }  // namespace
 }  // namespace benchcal::sim
