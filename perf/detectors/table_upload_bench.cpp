@@ -35,25 +35,29 @@ struct Bench {
     }
 };
 
-void BM_DetectorTableUpload(benchmark::State& state) {
+// Uploads the table for as long as the benchmark runs; the cost per block.
+template <typename Upload>
+void UploadRepeatedly(benchmark::State& state, Upload upload) {
     Bench b;
     for (auto _ : state)
-        if (WriteDetectorCalTable(b.gc, detector_kind::kFid, DetectorChannel::Gas2, 0, b.table) != 0)
+        if (upload(b) != 0)
             state.SkipWithError("the upload failed");
     state.counters["per block"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kTableBlock,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_DetectorTableUpload(benchmark::State& state) {
+    UploadRepeatedly(state, [](Bench& b) {
+        return WriteDetectorCalTable(b.gc, detector_kind::kFid, DetectorChannel::Gas2, 0, b.table);
+    });
+}
 BENCHMARK(BM_DetectorTableUpload)->Unit(benchmark::kMicrosecond);
 
 void BM_InletTableUploadReference(benchmark::State& state) {
-    Bench b;
-    for (auto _ : state)
-        if (WriteInletCalTable(b.gc, InletFamily::SslType, InletChannel::Split, 0, b.table) != 0)
-            state.SkipWithError("the upload failed");
-    state.counters["per block"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTableBlock,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    UploadRepeatedly(state, [](Bench& b) {
+        return WriteInletCalTable(b.gc, InletFamily::SslType, InletChannel::Split, 0, b.table);
+    });
 }
 BENCHMARK(BM_InletTableUploadReference)->Unit(benchmark::kMicrosecond);
 

@@ -297,8 +297,8 @@ DetectorProfile Fid() {
                         "Also make sure the top cap is connected to");
     p.signalInput = SignalInput("FID calibration", "Please make sure the FID signal input");
     p.factoryPreparation = {{ChannelOp::WritePidProportional, C::Gas1, kPidFromFileH2},
-                     {ChannelOp::WritePidProportional, C::Gas2, 200'000},
-                     {ChannelOp::WritePidProportional, C::Gas3, kPidFromFileN2}};
+                            {ChannelOp::WritePidProportional, C::Gas2, 200'000},
+                            {ChannelOp::WritePidProportional, C::Gas3, kPidFromFileN2}};
     p.retakeStartTime = false;
     p.calibrationFileSheet = sheet::FidAir;
     p.settleBeforeExhaust = false;
